@@ -1,0 +1,36 @@
+// The console operations both programs draw through. They work on the one console state
+// (screen model and pending keys); the terminal module shows that model to the user.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screen.h"
+
+namespace console {
+
+enum Ending { endLine, stayOnLine, printZone };
+
+struct ConsoleState {
+  Screen screen;
+  std::deque<std::string> pendingKeys;  // key texts: one byte, or NUL + scan code
+  std::string stopReport;               // set by fatalStop
+};
+
+ConsoleState& state();
+Screen& screen();
+void resetConsole();  // a fresh console, as at program start
+
+void clearScreen();
+void moveCursor(std::optional<int> row, std::optional<int> column);
+void setColour(int foreground, int background);
+void printText(std::string_view text, Ending ending);
+void printColoured(std::string_view text, Ending ending);  // endLine or stayOnLine
+void printCentred(std::string_view text);
+void showBanner();
+int cursorRow();
+int cursorColumn();
+
+}  // namespace console

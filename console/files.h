@@ -1,0 +1,39 @@
+// File access shared by both programs: one error type carrying the message the operator
+// sees, mapped from errno in one place, and whole-file replacement that never leaves a
+// half-written file behind.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace console {
+
+struct FileError : std::runtime_error {
+  FileError(const std::string& message, std::string location)
+      : std::runtime_error(message), where(std::move(location)) {}
+  std::string where;  // the operation that met the error, shown as its code location
+};
+
+// The operator's message for an errno value met on `path` ("File not found", "Disk full", ...).
+std::string messageForErrno(int error, const std::string& path);
+[[noreturn]] void throwFileError(int error, const std::string& path, std::string where);
+
+// The whole content of a file; throws FileError.
+std::string readWholeFile(const std::string& path, std::string where);
+
+// Replaces `path` with `bytes` atomically: a temporary file in the same directory, synced,
+// renamed over the old name, the directory synced. The new file keeps the old one's mode,
+// owner and group (or takes `modelPath`'s when there is no old file), and a symbolic link
+// is written through to its target. On failure the old file is untouched.
+void replaceFile(const std::string& path, std::string_view bytes, std::string where,
+                 const std::string& modelPath = {});
+
+// Appends `bytes` with one write to a file opened for appending (created when missing).
+void appendToFile(const std::string& path, std::string_view bytes, std::string where);
+
+// Removes temporary files that an interrupted replaceFile left beside `path`.
+void removeStrayTemporaries(const std::string& path);
+
+}  // namespace console

@@ -1,0 +1,1 @@
+#include "gamedir.h"

@@ -1,0 +1,32 @@
+// The item rules: how one text or one number is cut out of a typed line or read from a
+// text file.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "numbers.h"
+
+namespace console {
+
+// A typed line's text item, or nothing when the line breaks the rules (a comma outside
+// quotes, text after a closing quote).
+std::optional<std::string> cutTextItem(std::string_view line);
+// A typed line's number item.
+ParsedNumber cutNumberItem(std::string_view line);
+
+// A text file read whole into memory, with a read position. A byte 0x1A ends the file.
+struct TextFile {
+  std::string path;
+  std::string bytes;
+  std::size_t position = 0;
+};
+
+TextFile openTextFile(const std::string& path);  // throws FileError
+bool atEndOfFile(const TextFile& file);
+std::string readTextItem(TextFile& file);  // throws FileError "Input past end of file"
+float readNumberItem(TextFile& file);      // throws FileError "Input past end of file"
+
+}  // namespace console

@@ -1,0 +1,24 @@
+// The seam between the console and whatever shows it: the real terminal in the programs,
+// a scripted terminal in tests. Exactly one implementation is linked into each binary.
+#pragma once
+
+#include <deque>
+#include <string>
+
+#include "screen.h"
+
+namespace console {
+
+// Show the screen model to the user. Called before every wait for a key.
+void terminalPresent(const Screen& screen);
+
+// Append the keys the user has typed to `keys`. With `wait` set, block until there is at
+// least one; without it, return at once. Throws `Interrupted` when a stop signal arrived.
+void terminalFetchKeys(std::deque<std::string>& keys, bool wait);
+
+// A stop signal (INT, TERM, HUP, QUIT, PIPE) seen while waiting for a key.
+struct Interrupted {
+  int signalNumber;
+};
+
+}  // namespace console

@@ -1,0 +1,5 @@
+#include "ordmon.h"
+#include "program.h"
+#include "usage.h"
+
+int main(int argc, char** argv) { return console::runInTerminal(argc, argv, ordmon::info, ordmon::runOrdmon); }

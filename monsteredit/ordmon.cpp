@@ -1,0 +1,7 @@
+#include "ordmon.h"
+
+namespace ordmon {
+
+int runOrdmon() { return 0; }
+
+}  // namespace ordmon

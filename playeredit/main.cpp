@@ -1,0 +1,5 @@
+#include "ordedit.h"
+#include "program.h"
+#include "usage.h"
+
+int main(int argc, char** argv) { return console::runInTerminal(argc, argv, ordedit::info, ordedit::runOrdedit); }

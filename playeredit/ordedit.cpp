@@ -1,0 +1,7 @@
+#include "ordedit.h"
+
+namespace ordedit {
+
+int runOrdedit() { return 0; }
+
+}  // namespace ordedit

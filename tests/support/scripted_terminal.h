@@ -1,0 +1,25 @@
+// The scripted terminal: keys come from a script, one key each time the program waits for
+// one, and the test reads the console's screen model. A program that waits after the script
+// has run out is stopped with ScriptExhausted, so a test never hangs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace test_support {
+
+struct ScriptExhausted {
+  std::string screen;  // the screen as it was when the program waited in vain
+};
+
+// Key texts for typed characters, one key per byte ("3\r" is the keys 3 and Enter).
+std::vector<std::string> typed(std::string_view characters);
+
+// Replaces the script with these keys.
+void setScript(std::vector<std::string> keys);
+std::size_t keysLeft();
+// How many times the program showed the screen and waited.
+std::size_t presentCount();
+
+}  // namespace test_support

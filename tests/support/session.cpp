@@ -1,0 +1,72 @@
+#include "session.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "console.h"
+#include "scripted_terminal.h"
+
+namespace fs = std::filesystem;
+
+namespace test_support {
+
+GameDirectory::GameDirectory() : previous_(fs::current_path()) {
+  std::string pattern = (fs::temp_directory_path() / "ordtest-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  fs::create_directory(game());
+  std::ofstream(root_ / "info.dat", std::ios::binary) << prefix() << "\r\n";
+  fs::current_path(root_);
+}
+
+GameDirectory::~GameDirectory() {
+  std::error_code ignored;
+  fs::current_path(previous_, ignored);
+  fs::permissions(game(), fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(root_, ignored);
+}
+
+void GameDirectory::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(game() / name, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+std::string GameDirectory::read(const std::string& name) const {
+  std::ifstream in(game() / name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + name);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool GameDirectory::exists(const std::string& name) const { return fs::exists(game() / name); }
+
+SessionResult runSession(int (*program)(), std::vector<std::string> keys) {
+  console::resetConsole();
+  setScript(std::move(keys));
+  SessionResult result;
+  try {
+    result.status = program();
+  } catch (const ScriptExhausted&) {
+    result.scriptExhausted = true;
+  }
+  result.screen = console::screenText(console::screen());
+  return result;
+}
+
+std::vector<std::string> line(std::string_view text) {
+  auto keys = typed(text);
+  keys.emplace_back("\r");
+  return keys;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+}  // namespace test_support

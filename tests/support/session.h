@@ -1,0 +1,48 @@
+// Whole-program sessions in-process: a temporary game directory, a script of keys, and the
+// files and screen afterwards.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+// A fresh temporary directory holding info.dat that names game/ beside it; the current
+// directory is moved there for the life of the object.
+class GameDirectory {
+ public:
+  GameDirectory();
+  ~GameDirectory();
+  GameDirectory(const GameDirectory&) = delete;
+  GameDirectory& operator=(const GameDirectory&) = delete;
+
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path game() const { return root_ / "game"; }
+  // The text put in front of every data file name (ends with a separator).
+  std::string prefix() const { return (root_ / "game").string() + "/"; }
+
+  void write(const std::string& name, const std::string& bytes) const;  // in game/
+  std::string read(const std::string& name) const;                      // in game/
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path previous_;
+};
+
+struct SessionResult {
+  int status = -1;
+  bool scriptExhausted = false;  // the program waited for a key after the last one
+  std::string screen;            // the screen model's text at the end
+};
+
+// Runs `program` on a fresh console with `keys` as the script.
+SessionResult runSession(int (*program)(), std::vector<std::string> keys);
+
+// The keys for a typed line ending with Enter.
+std::vector<std::string> line(std::string_view text);
+// Joins key lists.
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
+
+}  // namespace test_support
