@@ -18,6 +18,7 @@ struct NameEntry {
 // every line of the file, more than 50 included, so that no rewrite ever drops one.
 struct NameList {
   std::vector<NameEntry> entries;
+  std::string loadedBytes;  // the file as it was read, to notice the game changing it
   int nameCount() const { return static_cast<int>(entries.size()); }
 };
 

@@ -1,0 +1,54 @@
+// players.dat: a headerless sequence of 240-byte records, eighteen fixed-width text fields
+// each, and the packing of the record's 20-character status string.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "state.h"
+
+namespace ordedit {
+
+inline constexpr std::size_t recordSize = 240;
+
+// Widths of the fields, in record order.
+inline constexpr std::size_t aliasWidth = 15;
+inline constexpr std::size_t moneyWidth = 8;
+inline constexpr std::size_t sexWidth = 1;
+inline constexpr std::size_t escapeCodeWidth = 4;
+inline constexpr std::size_t statusStringWidth = 20;
+inline constexpr std::size_t weaponWidth = 1;
+inline constexpr std::size_t defenseWidth = 1;
+inline constexpr std::size_t hitPointsWidth = 8;
+inline constexpr std::size_t experienceWidth = 8;
+inline constexpr std::size_t levelWidth = 2;
+inline constexpr std::size_t lastPlayDateWidth = 10;
+inline constexpr std::size_t closetFightsWidth = 2;
+inline constexpr std::size_t playerFightsWidth = 1;
+inline constexpr std::size_t killsWidth = 3;
+inline constexpr std::size_t guardNameWidth = 10;
+inline constexpr std::size_t bribeWidth = 8;
+inline constexpr std::size_t recordTailWidth = 128;
+// Status string sub-fields wider than one character.
+inline constexpr std::size_t counterWidth = 3;  // bedpostNotches, guessedCodesCount
+
+void clearPlayerRecord(PlayerRecord& record);
+
+// Searches from record 1 for the alias (a-z compared without case); loads the first match
+// into currentPlayer and sets foundRecordNumber. A record starting with a byte of 32 or
+// less, or 129 or more, ends the search. Not found: currentPlayer.alias is empty.
+bool findPlayerByAlias(EditorState& state, const std::string& alias);
+void loadPlayerByNumber(EditorState& state, long recordNumber);
+// Writes currentPlayer as record `recordNumber` with one write of 240 bytes, then clears it.
+void savePlayerRecord(EditorState& state, long recordNumber);
+
+// The record numbers of every record whose alias, trimmed and upper-cased, is DELETED2.
+std::vector<long> findDeletedRecords(const EditorState& state);
+
+std::string padToWidth(std::string text, std::size_t width);
+StatusFields unpackStatusString(const std::string& statusString);
+std::string packStatusString(const StatusFields& fields);
+
+}  // namespace ordedit
