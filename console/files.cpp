@@ -1,1 +1,227 @@
 #include "files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "replace.h"
+
+namespace console {
+
+namespace {
+
+struct ErrnoMessage {
+  int error;
+  const char* message;
+};
+
+constexpr std::array<ErrnoMessage, 15> errnoMessages{{
+    {ENOTDIR, "Path not found"},
+    {EACCES, "Permission denied"},
+    {EPERM, "Permission denied"},
+    {EROFS, "Permission denied"},
+    {ETXTBSY, "Permission denied"},
+    {EISDIR, "Path/File access error"},
+    {ENOSPC, "Disk full"},
+    {EDQUOT, "Disk full"},
+    {EFBIG, "Disk full"},
+    {EMFILE, "Too many files"},
+    {ENFILE, "Too many files"},
+    {ENAMETOOLONG, "Bad file name"},
+    {EINVAL, "Bad file name"},
+    {ELOOP, "Bad file name"},
+    {EIO, "Device I/O error"},
+}};
+
+std::string parentDirectory(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string baseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path,
+                     const std::string& where) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throwFileError(errno, path, where);
+    }
+    if (written == 0) throwFileError(ENOSPC, path, where);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// A symbolic link is followed to the file it names, so the link itself stays in place.
+std::string followLinks(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat info {};
+    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = readlink(current.c_str(), target.data(), target.size() - 1);
+    if (length < 0) return current;
+    std::string next(target.data(), static_cast<std::size_t>(length));
+    current = next.front() == '/' ? next : parentDirectory(current) + "/" + next;
+  }
+  return current;
+}
+
+// Temporaries are named "." + file name + "." + six characters, beside the file.
+constexpr std::size_t temporarySuffixLength = 6;
+
+}  // namespace
+
+std::string messageForErrno(int error, const std::string& path) {
+  if (error == ENOENT) return isDirectory(parentDirectory(path)) ? "File not found" : "Path not found";
+  for (const auto& entry : errnoMessages)
+    if (entry.error == error) return entry.message;
+  return "Path/File access error";
+}
+
+void throwFileError(int error, const std::string& path, std::string where) {
+  throw FileError(messageForErrno(error, path), std::move(where));
+}
+
+std::string readWholeFile(const std::string& path, std::string where) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throwFileError(errno, path, std::move(where));
+  std::string content;
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    const ssize_t got = read(fd, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      close(fd);
+      throwFileError(error, path, std::move(where));
+    }
+    if (got == 0) break;
+    content.append(block.data(), static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return content;
+}
+
+Replacement beginReplacement(const std::string& path, std::string where,
+                             const std::string& modelPath) {
+  Replacement replacement;
+  replacement.target = followLinks(path);
+  replacement.where = std::move(where);
+  struct stat info {};
+  if (stat(replacement.target.c_str(), &info) == 0) {
+    if (S_ISDIR(info.st_mode)) throwFileError(EISDIR, replacement.target, replacement.where);
+    replacement.mode = info.st_mode & 07777;
+    replacement.owner = info.st_uid;
+    replacement.group = info.st_gid;
+    replacement.keepOwner = true;
+  } else if (!modelPath.empty() && stat(modelPath.c_str(), &info) == 0) {
+    replacement.mode = info.st_mode & 0777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    replacement.mode = 0666 & ~mask;
+  }
+  replacement.temporary = parentDirectory(replacement.target) + "/." +
+                          baseName(replacement.target) + "." +
+                          std::string(temporarySuffixLength, 'X');
+  replacement.fd = mkostemp(replacement.temporary.data(), O_CLOEXEC);
+  if (replacement.fd < 0) throwFileError(errno, replacement.target, replacement.where);
+  return replacement;
+}
+
+void writeReplacement(Replacement& replacement, std::string_view bytes) {
+  try {
+    writeAllOrThrow(replacement.fd, bytes, replacement.target, replacement.where);
+  } catch (...) {
+    abandonReplacement(replacement);
+    throw;
+  }
+}
+
+void commitReplacement(Replacement& replacement) {
+  const auto fail = [&](int error) {
+    abandonReplacement(replacement);
+    throwFileError(error, replacement.target, replacement.where);
+  };
+  if (fchmod(replacement.fd, replacement.mode) != 0) fail(errno);
+  if (replacement.keepOwner && fchown(replacement.fd, replacement.owner, replacement.group) != 0)
+    fail(errno);
+  if (fsync(replacement.fd) != 0) fail(errno);
+  const int fd = replacement.fd;
+  replacement.fd = -1;
+  if (close(fd) != 0) {
+    const int error = errno;
+    unlink(replacement.temporary.c_str());
+    throwFileError(error, replacement.target, replacement.where);
+  }
+  if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
+    const int error = errno;
+    unlink(replacement.temporary.c_str());
+    throwFileError(error, replacement.target, replacement.where);
+  }
+  const int directory = open(parentDirectory(replacement.target).c_str(), O_RDONLY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+}
+
+void abandonReplacement(Replacement& replacement) {
+  if (replacement.fd >= 0) close(replacement.fd);
+  replacement.fd = -1;
+  unlink(replacement.temporary.c_str());
+}
+
+void replaceFile(const std::string& path, std::string_view bytes, std::string where,
+                 const std::string& modelPath) {
+  Replacement replacement = beginReplacement(path, std::move(where), modelPath);
+  writeReplacement(replacement, bytes);
+  commitReplacement(replacement);
+}
+
+void appendToFile(const std::string& path, std::string_view bytes, std::string where) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) throwFileError(errno, path, std::move(where));
+  try {
+    writeAllOrThrow(fd, bytes, path, where);
+    if (fdatasync(fd) != 0) throwFileError(errno, path, where);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) throwFileError(errno, path, std::move(where));
+}
+
+void removeStrayTemporaries(const std::string& path) {
+  const std::string target = followLinks(path);
+  const std::string prefix = "." + baseName(target) + ".";
+  const std::string directory = parentDirectory(target);
+  DIR* listing = opendir(directory.c_str());
+  if (!listing) return;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string name = entry->d_name;
+    if (name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix))
+      unlink((directory + "/" + name).c_str());
+  }
+  closedir(listing);
+}
+
+}  // namespace console

@@ -25,8 +25,8 @@ std::string readWholeFile(const std::string& path, std::string where);
 
 // Replaces `path` with `bytes` atomically: a temporary file in the same directory, synced,
 // renamed over the old name, the directory synced. The new file keeps the old one's mode,
-// owner and group (or takes `modelPath`'s when there is no old file), and a symbolic link
-// is written through to its target. On failure the old file is untouched.
+// owner and group (or the permission bits of `modelPath` when there is no old file), and a
+// symbolic link is written through to its target. On failure the old file is untouched.
 void replaceFile(const std::string& path, std::string_view bytes, std::string where,
                  const std::string& modelPath = {});
 
