@@ -13,8 +13,21 @@ ConsoleState consoleState;
 
 // Colour codes: a backtick and one of these characters selects the colour at the same index.
 constexpr std::array<std::pair<char, std::uint8_t>, 15> colourCodes{{
-    {'1', 1}, {'2', 2}, {'3', 3}, {'4', 4}, {'5', 5}, {'6', 6}, {'7', 7}, {'8', 8},
-    {'9', 9}, {'0', 10}, {'!', 11}, {'@', 12}, {'#', 13}, {'$', 14}, {'%', 15},
+    {'1', 1},
+    {'2', 2},
+    {'3', 3},
+    {'4', 4},
+    {'5', 5},
+    {'6', 6},
+    {'7', 7},
+    {'8', 8},
+    {'9', 9},
+    {'0', 10},
+    {'!', 11},
+    {'@', 12},
+    {'#', 13},
+    {'$', 14},
+    {'%', 15},
 }};
 
 std::optional<std::uint8_t> colourForCode(char code) {
@@ -41,7 +54,9 @@ void applyEnding(Ending ending) {
   }
 }
 
-void illegalFunctionCall(const char* where) { throw FileError("Illegal function call", where); }
+void illegalFunctionCall(const char* where) {
+  throw FileError("Illegal function call", where);
+}
 
 // The player editor's banner credit lines.
 constexpr std::string_view bannerTitle = "Player editor for Ordwick";
@@ -50,12 +65,20 @@ constexpr std::string_view bannerGameCredit = "Ordwick, a door game, by its own 
 
 }  // namespace
 
-ConsoleState& state() { return consoleState; }
-Screen& screen() { return consoleState.screen; }
+ConsoleState& state() {
+  return consoleState;
+}
+Screen& screen() {
+  return consoleState.screen;
+}
 
-void resetConsole() { consoleState = ConsoleState{}; }
+void resetConsole() {
+  consoleState = ConsoleState{};
+}
 
-void clearScreen() { clearCells(consoleState.screen); }
+void clearScreen() {
+  clearCells(consoleState.screen);
+}
 
 void moveCursor(std::optional<int> row, std::optional<int> column) {
   Screen& s = consoleState.screen;
@@ -114,7 +137,11 @@ void showBanner() {
   setColour(2, 0);
 }
 
-int cursorRow() { return reportedRow(consoleState.screen); }
-int cursorColumn() { return reportedColumn(consoleState.screen); }
+int cursorRow() {
+  return reportedRow(consoleState.screen);
+}
+int cursorColumn() {
+  return reportedColumn(consoleState.screen);
+}
 
 }  // namespace console

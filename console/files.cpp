@@ -90,7 +90,8 @@ constexpr std::size_t temporarySuffixLength = 6;
 }  // namespace
 
 std::string messageForErrno(int error, const std::string& path) {
-  if (error == ENOENT) return isDirectory(parentDirectory(path)) ? "File not found" : "Path not found";
+  if (error == ENOENT)
+    return isDirectory(parentDirectory(path)) ? "File not found" : "Path not found";
   for (const auto& entry : errnoMessages)
     if (entry.error == error) return entry.message;
   return "Path/File access error";

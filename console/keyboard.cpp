@@ -32,7 +32,9 @@ void waitKey() {
   state().pendingKeys.pop_front();
 }
 
-void pauseForKey() { waitUntilKeyPending(); }
+void pauseForKey() {
+  waitUntilKeyPending();
+}
 
 void discardPendingKeys() {
   auto& keys = state().pendingKeys;

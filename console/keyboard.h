@@ -19,6 +19,8 @@ inline constexpr char scanEnd = 0x4F;
 inline constexpr char scanInsert = 0x52;
 inline constexpr char scanDelete = 0x53;
 
-inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }
+inline std::string extendedKey(char scanCode) {
+  return std::string{'\0', scanCode};
+}
 
 }  // namespace console

@@ -4,7 +4,9 @@ namespace console {
 
 namespace {
 
-int cellIndex(int row, int column) { return (row - 1) * screenColumns + (column - 1); }
+int cellIndex(int row, int column) {
+  return (row - 1) * screenColumns + (column - 1);
+}
 
 void blankRow(Screen& screen, int row) {
   for (int column = 1; column <= screenColumns; ++column)
@@ -73,7 +75,9 @@ int reportedRow(const Screen& screen) {
   return screen.row >= textAreaRows ? textAreaRows : screen.row + 1;
 }
 
-int reportedColumn(const Screen& screen) { return screen.waitingAtRowEnd ? 1 : screen.column; }
+int reportedColumn(const Screen& screen) {
+  return screen.waitingAtRowEnd ? 1 : screen.column;
+}
 
 std::string rowText(const Screen& screen, int row) {
   std::string text;

@@ -35,10 +35,10 @@ struct Screen {
 Cell& cellAt(Screen& screen, int row, int column);
 const Cell& cellAt(const Screen& screen, int row, int column);
 
-void clearCells(Screen& screen);                       // blank all rows, cursor to 1,1
-void scrollTextArea(Screen& screen);                   // rows 1-24 up by one
-void writeChar(Screen& screen, std::uint8_t ch);       // one character at the cursor
-void endLineOn(Screen& screen);                        // cursor to column 1 of the next row
+void clearCells(Screen& screen);                        // blank all rows, cursor to 1,1
+void scrollTextArea(Screen& screen);                    // rows 1-24 up by one
+void writeChar(Screen& screen, std::uint8_t ch);        // one character at the cursor
+void endLineOn(Screen& screen);                         // cursor to column 1 of the next row
 void placeCursor(Screen& screen, int row, int column);  // no range check
 
 // The row the cursor reports, and its column (the waiting state reports the next row, column 1).

@@ -25,14 +25,20 @@ void setScript(std::vector<std::string> keys) {
   presents = 0;
 }
 
-std::size_t keysLeft() { return script.size(); }
-std::size_t presentCount() { return presents; }
+std::size_t keysLeft() {
+  return script.size();
+}
+std::size_t presentCount() {
+  return presents;
+}
 
 }  // namespace test_support
 
 namespace console {
 
-void terminalPresent(const Screen&) { ++test_support::presents; }
+void terminalPresent(const Screen&) {
+  ++test_support::presents;
+}
 
 void terminalFetchKeys(std::deque<std::string>& keys, bool wait) {
   if (!wait) return;

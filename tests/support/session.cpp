@@ -43,7 +43,9 @@ std::string GameDirectory::read(const std::string& name) const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bool GameDirectory::exists(const std::string& name) const { return fs::exists(game() / name); }
+bool GameDirectory::exists(const std::string& name) const {
+  return fs::exists(game() / name);
+}
 
 SessionResult runSession(int (*program)(), std::vector<std::string> keys) {
   console::resetConsole();
@@ -64,9 +66,9 @@ std::vector<std::string> line(std::string_view text) {
   return keys;
 }
 
+}  // namespace test_support
+
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
-
-}  // namespace test_support

@@ -42,7 +42,7 @@ SessionResult runSession(int (*program)(), std::vector<std::string> keys);
 
 // The keys for a typed line ending with Enter.
 std::vector<std::string> line(std::string_view text);
-// Joins key lists.
-std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
-
 }  // namespace test_support
+
+// Joins key lists: line("3") + line("q"). Global, so that tests find it without a using.
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b);
