@@ -1,0 +1,132 @@
+// Whole-file replacement, appending, the copy command and the messages for file errors.
+#include "files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "command.h"
+#include "console.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string row(int number) {
+  std::string text = console::rowText(console::screen(), number);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(stat(path.c_str(), &info), 0);
+  return info.st_mode & 07777;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { console::resetConsole(); }
+  test_support::GameDirectory dir;
+  std::string path(const std::string& name) const { return dir.prefix() + name; }
+};
+
+TEST_F(FilesTest, ReplaceKeepsModeFollowsLinksAndLeavesNoTemporary) {
+  dir.write("data.dat", "old");
+  chmod(path("data.dat").c_str(), 0640);
+  console::replaceFile(path("data.dat"), "new content", "test");
+  EXPECT_EQ(dir.read("data.dat"), "new content");
+  EXPECT_EQ(modeOf(path("data.dat")), 0640u);
+
+  fs::create_symlink("data.dat", dir.game() / "link.dat");
+  console::replaceFile(path("link.dat"), "through the link", "test");
+  EXPECT_TRUE(fs::is_symlink(dir.game() / "link.dat"));
+  EXPECT_EQ(dir.read("data.dat"), "through the link");
+
+  console::replaceFile(path("fresh.dat"), "", "test");
+  EXPECT_EQ(dir.read("fresh.dat"), "");
+  for (const auto& entry : fs::directory_iterator(dir.game()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+}
+
+TEST_F(FilesTest, AFailedReplaceLeavesTheOldFile) {
+  dir.write("data.dat", "old");
+  fs::create_directory(dir.game() / "sub");
+  try {
+    console::replaceFile(path("missing/data.dat"), "x", "test");
+    FAIL() << "no error";
+  } catch (const console::FileError& error) {
+    EXPECT_STREQ(error.what(), "Path not found");
+    EXPECT_EQ(error.where, "test");
+  }
+  EXPECT_THROW(console::replaceFile(path("sub"), "x", "test"), console::FileError);
+  EXPECT_EQ(dir.read("data.dat"), "old");
+}
+
+TEST_F(FilesTest, StrayTemporariesAreRemovedAndNothingElse) {
+  dir.write("namelist.dat", "keep");
+  dir.write(".namelist.dat.Ab12Cd", "stray");
+  dir.write(".namelist.dat.toolong1", "not ours");
+  console::removeStrayTemporaries(path("namelist.dat"));
+  EXPECT_FALSE(dir.exists(".namelist.dat.Ab12Cd"));
+  EXPECT_TRUE(dir.exists(".namelist.dat.toolong1"));
+  EXPECT_EQ(dir.read("namelist.dat"), "keep");
+}
+
+TEST_F(FilesTest, AppendAddsAtTheEndAndCreatesAMissingFile) {
+  console::appendToFile(path("list.dat"), "a\r\n", "test");
+  console::appendToFile(path("list.dat"), "b\r\n", "test");
+  EXPECT_EQ(dir.read("list.dat"), "a\r\nb\r\n");
+}
+
+TEST_F(FilesTest, MessagesForErrors) {
+  struct Case {
+    int error;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{ENOSPC, "Disk full"}, Case{EDQUOT, "Disk full"}, Case{EFBIG, "Disk full"},
+        Case{EACCES, "Permission denied"}, Case{EROFS, "Permission denied"},
+        Case{EISDIR, "Path/File access error"}, Case{EMFILE, "Too many files"},
+        Case{ENAMETOOLONG, "Bad file name"}, Case{ENOTDIR, "Path not found"}})
+    EXPECT_EQ(console::messageForErrno(c.error, path("x")), c.message) << c.error;
+  EXPECT_EQ(console::messageForErrno(ENOENT, path("x")), "File not found");
+  EXPECT_EQ(console::messageForErrno(ENOENT, path("nowhere/x")), "Path not found");
+}
+
+TEST_F(FilesTest, CopyIsExactAndReplacesAnEarlierCopy) {
+  std::string bytes;
+  for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
+  dir.write("players.dat", bytes);
+  dir.write("players.fbl", "an older backup");
+  console::runCommand("copy " + path("players.dat") + " " + path("players.fbl"));
+  EXPECT_EQ(dir.read("players.fbl"), bytes);
+  EXPECT_EQ(row(1), "");  // a good copy says nothing
+}
+
+TEST_F(FilesTest, CopyNamesMayHoldSpacesAndShellSyntax) {
+  const fs::path odd = dir.game() / "a b;$(touch x) `q` 'c\"";
+  fs::create_directory(odd);
+  const std::string prefix = odd.string() + "/";
+  std::ofstream(odd / "namelist.dat", std::ios::binary) << "X ~Y\r\n";
+  console::runCommand("copy " + prefix + "namelist.dat " + prefix + "namelist.fbl");
+  EXPECT_TRUE(fs::exists(odd / "namelist.fbl"));
+  EXPECT_FALSE(fs::exists("x"));
+  EXPECT_FALSE(fs::exists(dir.game() / "x"));
+}
+
+TEST_F(FilesTest, AFailedCopyIsReportedAndTheProgramGoesOn) {
+  console::printText("Press any key", console::stayOnLine);
+  console::runCommand("copy game/namelist.dat game/namelist.fbl");
+  EXPECT_EQ(row(2), "Cannot copy game/namelist.dat to game/namelist.fbl: File not found");
+  EXPECT_FALSE(dir.exists("namelist.fbl"));
+  console::runCommand("del everything");
+  EXPECT_EQ(row(3), "Cannot run: del everything");
+}
+
+}  // namespace
