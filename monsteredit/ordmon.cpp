@@ -1,7 +1,67 @@
 #include "ordmon.h"
 
+#include <string>
+
+#include "command.h"
+#include "console.h"
+#include "editor.h"
+#include "fatal.h"
+#include "files.h"
+#include "gamedir.h"
+#include "keyboard.h"
+#include "level_file.h"
+#include "ordmon_state.h"
+
 namespace ordmon {
 
-int runOrdmon() { return 0; }
+namespace {
+
+void showBackupNotice() {
+  console::printColoured("`$Ord Mon `2is backing up monster files `2to `9MONSTERS.`$xa`2.",
+                         console::endLine);
+  console::printColoured("If an error occurs or you wish to undo changes rename the files.",
+                         console::endLine);
+  console::printText("Press any key", console::stayOnLine);
+  console::waitKey();
+}
+
+// Copies monsters.1 to monsters.11 to monsters.1a to monsters.11a; a failed copy is reported
+// on the screen and the program goes on. Temporaries left by an interrupted save of any level
+// are cleared first.
+void backUpLevelFiles(const OrdmonState& state) {
+  for (int level = 1; level <= levelCount; ++level) {
+    const std::string fileName = levelFileNameFor(state.gameDirectory, level);
+    console::removeStrayTemporaries(fileName);
+    if (level <= backedUpLevels) {
+      console::removeStrayTemporaries(fileName + "a");
+      console::runCommand("copy " + fileName + " " + fileName + "a");
+    }
+  }
+}
+
+void startUp(OrdmonState& state) {
+  console::clearScreen();
+  state.gameDirectory = console::readGameDirectory();
+  state.commandKey = ">";
+  state.currentLevel = 1;
+  showBackupNotice();
+  backUpLevelFiles(state);
+}
+
+}  // namespace
+
+int runOrdmon() {
+  OrdmonState state;
+  try {
+    startUp(state);
+    do {
+      runEditorCycle(state);
+    } while (!quitChosen(state));
+    return 0;
+  } catch (const console::FileError& error) {
+    console::fatalStop(error, moduleName);
+    return 1;
+  }
+}
 
 }  // namespace ordmon

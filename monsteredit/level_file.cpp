@@ -1,0 +1,61 @@
+#include "level_file.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "files.h"
+#include "items.h"
+#include "numbers.h"
+
+namespace ordmon {
+
+namespace {
+
+constexpr std::string_view lineEnd = "\r\n";
+
+// How many names a count read from a file asks for: a fraction is cut off, a negative count
+// is none. A count above the list's room (or one that is not a number) is refused.
+int namesToRead(float count, const std::string& fileName) {
+  if (!(count <= static_cast<float>(maxMonsters)))
+    throw console::FileError("Too many monsters in " + fileName, "loadMonsterLevel");
+  return std::max(0, static_cast<int>(std::floor(count)));
+}
+
+}  // namespace
+
+std::string levelText(int level) {
+  std::string text = console::numberText(static_cast<float>(level));
+  std::erase(text, ' ');
+  return text;
+}
+
+std::string levelFileNameFor(const std::string& gameDirectory, int level) {
+  return gameDirectory + "monsters." + levelText(level);
+}
+
+void loadMonsterLevel(OrdmonState& state, int level) {
+  const std::string fileName = levelFileNameFor(state.gameDirectory, level);
+  console::TextFile file = console::openTextFile(fileName);
+  const int count = namesToRead(console::readNumberItem(file), fileName);
+  MonsterList loaded;
+  for (int entry = 1; entry <= count; ++entry)
+    loaded.names[entry - 1] = console::readTextItem(file);
+  loaded.monsterCount = count;
+  state.levelFileName = fileName;
+  state.monsters = std::move(loaded);
+}
+
+void saveMonsterLevel(const OrdmonState& state) {
+  const MonsterList& list = state.monsters;
+  std::string bytes = console::numberText(static_cast<float>(list.monsterCount));
+  bytes += ' ';
+  bytes += lineEnd;
+  for (int entry = 1; entry <= list.monsterCount; ++entry) {
+    bytes += list.names[entry - 1];
+    bytes += lineEnd;
+  }
+  console::replaceFile(state.levelFileName, bytes, "saveMonsterLevel");
+}
+
+}  // namespace ordmon

@@ -1,0 +1,24 @@
+// monsters.<level>: the count line (numberText of the count and a space), then one name per
+// line, every line ended by CR LF.
+#pragma once
+
+#include <string>
+
+#include "ordmon_state.h"
+
+namespace ordmon {
+
+// The level number as it appears in the file name: "1" to "12".
+std::string levelText(int level);
+std::string levelFileNameFor(const std::string& gameDirectory, int level);
+
+// Sets levelFileName for the level and replaces the list with the file's names. A count
+// below 0 gives an empty list; a count above maxMonsters stops with a FileError naming the
+// file, before the state is touched. Throws FileError.
+void loadMonsterLevel(OrdmonState& state, int level);
+
+// Replaces the file levelFileName atomically with monsterCount and its names. Throws
+// FileError; the old file is then untouched.
+void saveMonsterLevel(const OrdmonState& state);
+
+}  // namespace ordmon

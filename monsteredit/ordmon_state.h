@@ -1,0 +1,31 @@
+// The monster editor's state: the level being edited and the command state, for the whole run.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace ordmon {
+
+inline constexpr int maxMonsters = 60;
+inline constexpr int levelCount = 12;
+inline constexpr int backedUpLevels = 11;  // level 12 is edited but never backed up
+
+// The monster names of one level: entries 1 to monsterCount are names[0 .. monsterCount-1].
+// Entries above monsterCount may still hold old names; they are never shown or saved.
+struct MonsterList {
+  std::array<std::string, maxMonsters> names;
+  int monsterCount = 0;
+};
+
+struct OrdmonState {
+  std::string gameDirectory;
+  MonsterList monsters;
+  int currentLevel = 1;       // 1 to levelCount
+  std::string levelFileName;  // the file last loaded; saving always writes here
+  // The last command key as read: one character, or NUL + scan code for an extended key.
+  // ">" at start, so that the first cycle loads level 1.
+  std::string commandKey = ">";
+  bool listChanged = false;  // cleared only by the save question
+};
+
+}  // namespace ordmon
