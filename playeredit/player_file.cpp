@@ -1,0 +1,354 @@
+#include "player_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+#include "files.h"
+#include "numbers.h"
+
+namespace ordedit {
+
+namespace {
+
+enum class Loading { trimmed, asStored };
+
+struct FieldLayout {
+  std::string PlayerRecord::*member;
+  std::size_t width;
+  Loading loading;
+};
+
+// The eighteen fields in record order, from column 1.
+constexpr std::array<FieldLayout, 18> recordFields{{
+    {&PlayerRecord::alias, aliasWidth, Loading::trimmed},
+    {&PlayerRecord::moneyOnHand, moneyWidth, Loading::trimmed},
+    {&PlayerRecord::moneyInStash, moneyWidth, Loading::trimmed},
+    {&PlayerRecord::sex, sexWidth, Loading::trimmed},
+    {&PlayerRecord::escapeCode, escapeCodeWidth, Loading::trimmed},
+    {&PlayerRecord::statusString, statusStringWidth, Loading::asStored},
+    {&PlayerRecord::weapon, weaponWidth, Loading::asStored},
+    {&PlayerRecord::defense, defenseWidth, Loading::asStored},
+    {&PlayerRecord::hitPoints, hitPointsWidth, Loading::trimmed},
+    {&PlayerRecord::experience, experienceWidth, Loading::trimmed},
+    {&PlayerRecord::level, levelWidth, Loading::trimmed},
+    {&PlayerRecord::lastPlayDate, lastPlayDateWidth, Loading::trimmed},
+    {&PlayerRecord::closetFights, closetFightsWidth, Loading::trimmed},
+    {&PlayerRecord::playerFights, playerFightsWidth, Loading::asStored},
+    {&PlayerRecord::kills, killsWidth, Loading::trimmed},
+    {&PlayerRecord::guardName, guardNameWidth, Loading::trimmed},
+    {&PlayerRecord::bribe, bribeWidth, Loading::trimmed},
+    {&PlayerRecord::recordTail, recordTailWidth, Loading::asStored},
+}};
+
+constexpr std::size_t unusedColumns = 2;  // columns 239-240, never read, written as spaces
+
+constexpr std::size_t widthOfFields() {
+  std::size_t total = 0;
+  for (const auto& field : recordFields) total += field.width;
+  return total;
+}
+static_assert(widthOfFields() + unusedColumns == recordSize);
+
+// How a status sub-field is held in memory.
+enum class SubFieldKind {
+  spaceMeansYes,  // " " is "Y", anything else "N"; written as " " or "!"
+  spaceMeansNo,   // " " is "N", anything else "Y"; written as " " or "+"
+  aliveState,     // " " "Y", "^" "N", "#" "T", anything else empty (the stored character kept)
+  asStored,       // the characters as stored
+};
+
+struct StatusSubField {
+  std::string StatusFields::*member;
+  std::size_t width;
+  SubFieldKind kind;
+};
+
+// Positions 1 to 19 of the status string, in order; position 20 is always "|".
+constexpr std::array<StatusSubField, 15> statusSubFields{{
+    {&StatusFields::canAttemptEscape, 1, SubFieldKind::spaceMeansYes},
+    {&StatusFields::aliveState, 1, SubFieldKind::aliveState},
+    {&StatusFields::canDoSomethingCrazy, 1, SubFieldKind::spaceMeansYes},
+    {&StatusFields::hasUnfairAdvantage, 1, SubFieldKind::spaceMeansNo},
+    {&StatusFields::canFlirtWithNurse, 1, SubFieldKind::spaceMeansYes},
+    {&StatusFields::nextFlirtLevel, 1, SubFieldKind::asStored},
+    {&StatusFields::bedpostNotches, counterWidth, SubFieldKind::asStored},
+    {&StatusFields::daysSinceLastPlay, 1, SubFieldKind::asStored},
+    {&StatusFields::timesEscaped, 1, SubFieldKind::asStored},
+    {&StatusFields::canPlayPrank, 1, SubFieldKind::spaceMeansYes},
+    {&StatusFields::unshownFlag, 1, SubFieldKind::spaceMeansNo},
+    {&StatusFields::canBeANuisance, 1, SubFieldKind::spaceMeansYes},
+    {&StatusFields::hasLookedAtMap, 1, SubFieldKind::spaceMeansNo},
+    {&StatusFields::guessedCodesCount, counterWidth, SubFieldKind::asStored},
+    {&StatusFields::lookedInTrashCan, 1, SubFieldKind::spaceMeansNo},
+}};
+
+constexpr char statusEnd = '|';
+
+constexpr std::size_t widthOfSubFields() {
+  std::size_t total = 0;
+  for (const auto& subField : statusSubFields) total += subField.width;
+  return total;
+}
+static_assert(widthOfSubFields() + 1 == statusStringWidth);
+
+constexpr std::string_view deletedMarker = "DELETED2";
+
+// A scan reads this many records at a time.
+constexpr std::size_t recordsPerBlock = 1024;
+
+// players.dat, open for one operation. A missing file is created empty.
+struct PlayerFile {
+  std::string path;
+  std::string where;
+  int fd = -1;
+
+  PlayerFile(const EditorState& state, int access, std::string operation)
+      : path(state.gameDirectory + "players.dat"), where(std::move(operation)) {
+    fd = open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) console::throwFileError(errno, path, where);
+  }
+  PlayerFile(const PlayerFile&) = delete;
+  PlayerFile& operator=(const PlayerFile&) = delete;
+  ~PlayerFile() {
+    if (fd >= 0) close(fd);
+  }
+
+  [[noreturn]] void fail(int error) const { console::throwFileError(error, path, where); }
+
+  // Closes the file, reporting a failure (after a write it can mean lost data).
+  void closeChecked() {
+    const int closing = fd;
+    fd = -1;
+    if (close(closing) != 0) fail(errno);
+  }
+};
+
+off_t recordOffset(long recordNumber, const std::string& where) {
+  constexpr long lastNumber = std::numeric_limits<off_t>::max() / static_cast<off_t>(recordSize);
+  if (recordNumber < 1 || recordNumber > lastNumber)
+    throw console::FileError("Bad record number", where);
+  return static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(recordSize);
+}
+
+// Fills `buffer` from `offset` on; gives the bytes read, fewer only at the end of the file.
+std::size_t readAt(const PlayerFile& file, off_t offset, std::string& buffer) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const ssize_t n =
+        pread(file.fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file.fail(errno);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
+// Writes the whole of `bytes` at `offset`: a short write is continued, an error is final.
+void writeAt(const PlayerFile& file, off_t offset, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = pwrite(file.fd, bytes.data() + done, bytes.size() - done,
+                             offset + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      file.fail(errno);
+    }
+    if (n == 0) file.fail(ENOSPC);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Reads the records from index `first` (counted from 0) on, at most recordsPerBlock of them,
+// into `block`; gives how many lie at least partly in the file. Bytes past the end are zero.
+std::size_t readBlock(const PlayerFile& file, std::size_t first, std::string& block) {
+  block.assign(recordsPerBlock * recordSize, '\0');
+  const std::size_t got = readAt(file, static_cast<off_t>(first * recordSize), block);
+  std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
+  return (got + recordSize - 1) / recordSize;
+}
+
+std::string_view recordIn(const std::string& block, std::size_t index) {
+  return std::string_view(block).substr(index * recordSize, recordSize);
+}
+
+std::string withoutTrailingSpaces(std::string_view text) {
+  const auto last = text.find_last_not_of(' ');
+  return std::string(last == std::string_view::npos ? std::string_view{}
+                                                    : text.substr(0, last + 1));
+}
+
+// Only the letters a to z change.
+std::string upperCased(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return text;
+}
+
+std::string aliasOf(std::string_view record) {
+  return withoutTrailingSpaces(record.substr(0, aliasWidth));
+}
+
+// A fight count of zero or less (an empty or non-numeric text included) becomes "0".
+void normaliseFightCount(std::string& count) {
+  if (console::numericValue(count) <= 0) count = "0";
+}
+
+void takeFields(std::string_view record, PlayerRecord& player) {
+  std::size_t column = 0;
+  for (const auto& field : recordFields) {
+    const std::string_view stored = record.substr(column, field.width);
+    player.*field.member =
+        field.loading == Loading::trimmed ? withoutTrailingSpaces(stored) : std::string(stored);
+    column += field.width;
+  }
+  normaliseFightCount(player.closetFights);
+  normaliseFightCount(player.playerFights);
+}
+
+// Exactly `width` characters: padded with spaces, or cut so that no field runs into the next.
+std::string fitToWidth(const std::string& text, std::size_t width) {
+  return padToWidth(text.substr(0, width), width);
+}
+
+std::string recordText(const PlayerRecord& player) {
+  std::string record;
+  record.reserve(recordSize);
+  for (const auto& field : recordFields) record += fitToWidth(player.*field.member, field.width);
+  record.append(unusedColumns, ' ');
+  return record;
+}
+
+std::string displayValue(SubFieldKind kind, const std::string& stored) {
+  if (stored.empty()) return {};
+  switch (kind) {
+    case SubFieldKind::spaceMeansYes:
+      return stored == " " ? "Y" : "N";
+    case SubFieldKind::spaceMeansNo:
+      return stored == " " ? "N" : "Y";
+    case SubFieldKind::aliveState:
+      if (stored == " ") return "Y";
+      if (stored == "^") return "N";
+      if (stored == "#") return "T";
+      return {};
+    case SubFieldKind::asStored:
+      break;
+  }
+  return stored;
+}
+
+std::string storedValue(SubFieldKind kind, const std::string& shown,
+                        const std::string& storedAliveCharacter) {
+  switch (kind) {
+    case SubFieldKind::spaceMeansYes:
+      return shown == "Y" ? " " : "!";
+    case SubFieldKind::spaceMeansNo:
+      return shown == "N" ? " " : "+";
+    case SubFieldKind::aliveState:
+      if (shown == "Y") return " ";
+      if (shown == "N") return "^";
+      if (shown == "T") return "#";
+      return storedAliveCharacter;
+    case SubFieldKind::asStored:
+      break;
+  }
+  return shown;
+}
+
+}  // namespace
+
+void clearPlayerRecord(PlayerRecord& record) {
+  for (const auto& field : recordFields) (record.*field.member).clear();
+}
+
+bool findPlayerByAlias(EditorState& state, const std::string& alias) {
+  PlayerFile file(state, O_RDONLY, "findPlayerByAlias");
+  state.currentPlayer.alias.clear();
+  const std::string wanted = upperCased(alias);
+  std::string block;
+  for (std::size_t first = 0;; first += recordsPerBlock) {
+    const std::size_t count = readBlock(file, first, block);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string_view record = recordIn(block, i);
+      if (upperCased(aliasOf(record)) == wanted) {
+        takeFields(record, state.currentPlayer);
+        state.foundRecordNumber = static_cast<long>(first + i + 1);
+        return true;
+      }
+      // A record that starts with a blank or a byte of 129 or more ends the player data.
+      const auto lead = static_cast<unsigned char>(record.front());
+      if (lead <= 32 || lead >= 129) return false;
+    }
+    if (count < recordsPerBlock) return false;
+  }
+}
+
+void loadPlayerByNumber(EditorState& state, long recordNumber) {
+  const off_t offset = recordOffset(recordNumber, "loadPlayerByNumber");
+  PlayerFile file(state, O_RDONLY, "loadPlayerByNumber");
+  std::string record(recordSize, '\0');
+  const std::size_t got = readAt(file, offset, record);
+  std::fill(record.begin() + static_cast<std::ptrdiff_t>(got), record.end(), '\0');
+  takeFields(record, state.currentPlayer);
+}
+
+void savePlayerRecord(EditorState& state, long recordNumber) {
+  const off_t offset = recordOffset(recordNumber, "savePlayerRecord");
+  PlayerFile file(state, O_RDWR, "savePlayerRecord");
+  writeAt(file, offset, recordText(state.currentPlayer));
+  if (fdatasync(file.fd) != 0) file.fail(errno);
+  file.closeChecked();
+  clearPlayerRecord(state.currentPlayer);
+}
+
+std::vector<long> findDeletedRecords(const EditorState& state) {
+  PlayerFile file(state, O_RDONLY, "findDeletedRecords");
+  std::vector<long> numbers;
+  std::string block;
+  for (std::size_t first = 0;; first += recordsPerBlock) {
+    const std::size_t count = readBlock(file, first, block);
+    for (std::size_t i = 0; i < count; ++i)
+      if (upperCased(aliasOf(recordIn(block, i))) == deletedMarker)
+        numbers.push_back(static_cast<long>(first + i + 1));
+    if (count < recordsPerBlock) return numbers;
+  }
+}
+
+std::string padToWidth(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+StatusFields unpackStatusString(const std::string& statusString) {
+  StatusFields fields;
+  std::size_t position = 0;
+  for (const auto& subField : statusSubFields) {
+    const std::string stored =
+        position < statusString.size() ? statusString.substr(position, subField.width) : "";
+    fields.*subField.member = displayValue(subField.kind, stored);
+    if (subField.kind == SubFieldKind::aliveState) fields.storedAliveCharacter = stored;
+    position += subField.width;
+  }
+  return fields;
+}
+
+std::string packStatusString(const StatusFields& fields) {
+  std::string packed;
+  packed.reserve(statusStringWidth);
+  for (const auto& subField : statusSubFields)
+    packed +=
+        fitToWidth(storedValue(subField.kind, fields.*subField.member, fields.storedAliveCharacter),
+                   subField.width);
+  packed += statusEnd;
+  return packed;
+}
+
+}  // namespace ordedit
