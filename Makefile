@@ -1,0 +1,73 @@
+# Front door of the build: CMake and Ninja do the work, these targets are all a user needs.
+#   make              build everything in build/ (checks the Debian packages first)
+#   make test         build and run every test; with CI=true or SANITIZE=1 also a second run
+#                     under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
+#   make demo         run ORDEDIT on the demo game in build/demo/ (made on first use)
+#   make demo-mon     run ORDMON on the same demo game
+#   make demo-reset   throw the demo game away and make a fresh one
+#   make clean        remove build/ and build-asan/
+
+BUILD_DIR := build
+ASAN_DIR := build-asan
+DEMO_DIR := $(BUILD_DIR)/demo
+BUILD_TYPE ?= Debug
+
+# CI builds with warnings as errors and adds the sanitizer run; SANITIZE=1 or WERROR=1 ask for
+# either by hand.
+ifeq ($(CI),true)
+  SANITIZE := 1
+  WERROR := 1
+endif
+ifeq ($(WERROR),1)
+  WERROR_FLAG := ON
+else
+  WERROR_FLAG := OFF
+endif
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+configure = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
+  -DORD_WERROR=$(WERROR_FLAG) -DORD_SANITIZE=$(2) -DBUILD_TESTING=ON --log-level=WARNING
+
+.PHONY: all deps build test demo-programs demo demo-mon demo-reset clean
+
+all: build
+
+deps:
+	@tools/check-deps.sh
+
+build: deps
+	@$(call configure,$(BUILD_DIR),OFF)
+	ninja -C $(BUILD_DIR)
+
+test: build
+	cd $(BUILD_DIR) && $(CTEST)
+ifeq ($(SANITIZE),1)
+	@$(call configure,$(ASAN_DIR),ON)
+	ninja -C $(ASAN_DIR)
+	cd $(ASAN_DIR) && UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
+endif
+
+# The demo needs only the two programs and the generator, so it runs even while a test that
+# someone is writing does not build.
+demo-programs: deps
+	@$(call configure,$(BUILD_DIR),OFF)
+	ninja -C $(BUILD_DIR) ordedit ordmon make_demo_game
+
+make_demo = test -d $(DEMO_DIR) || $(BUILD_DIR)/tools/make_demo_game $(DEMO_DIR)
+
+demo: demo-programs
+	@$(make_demo)
+	cd $(DEMO_DIR) && ../playeredit/ordedit
+
+demo-mon: demo-programs
+	@$(make_demo)
+	cd $(DEMO_DIR) && ../monsteredit/ordmon
+
+demo-reset: demo-programs
+	rm -rf $(DEMO_DIR)
+	@$(make_demo)
+
+clean:
+	rm -rf $(BUILD_DIR) $(ASAN_DIR)
