@@ -29,7 +29,8 @@ constexpr std::string_view levelsMenu =
 constexpr std::string_view colourLegend =
     "Color codes: use bacwards apostrophe and `11 `22 `33 `44 `55 `66 `77 `88 `99 `00 `!! `@@ "
     "`## `$$ `%%";
-// Left open: what a command prints next follows it on the same row, in green.
+// The tool's name, version and credit. It stays open on row 24 and ends in green after two
+// spaces, so that what a command prints next on that row stands apart from it.
 constexpr std::string_view statusLine = "`2Ord Mon 1.0  `8Ordwick game maintenance  `2";
 
 void drawMonsterList(const MonsterList& list) {

@@ -16,7 +16,7 @@ using ordmon_test::row;
 using ordmon_test::runOrdmon;
 using Keys = std::vector<std::string>;
 
-// The text that starts at a cell, as far as the next run of three spaces after the name.
+// `length` characters of a row from a column on.
 std::string entryAt(int rowNumber, int column, std::size_t length) {
   return console::rowText(console::screen(), rowNumber).substr(column - 1, length);
 }
