@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <string_view>
@@ -172,7 +171,6 @@ void writeAt(const PlayerFile& file, off_t offset, std::string_view bytes) {
 std::size_t readBlock(const PlayerFile& file, std::size_t first, std::string& block) {
   block.assign(recordsPerBlock * recordSize, '\0');
   const std::size_t got = readAt(file, static_cast<off_t>(first * recordSize), block);
-  std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
   return (got + recordSize - 1) / recordSize;
 }
 
@@ -295,8 +293,7 @@ void loadPlayerByNumber(EditorState& state, long recordNumber) {
   const off_t offset = recordOffset(recordNumber, "loadPlayerByNumber");
   PlayerFile file(state, O_RDONLY, "loadPlayerByNumber");
   std::string record(recordSize, '\0');
-  const std::size_t got = readAt(file, offset, record);
-  std::fill(record.begin() + static_cast<std::ptrdiff_t>(got), record.end(), '\0');
+  readAt(file, offset, record);  // what lies past the end stays zero bytes
   takeFields(record, state.currentPlayer);
 }
 

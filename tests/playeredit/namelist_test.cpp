@@ -1,0 +1,174 @@
+// namelist.dat: loading lines into entries, rewriting, the save sequence's rename and delete
+// with the game changing the file meanwhile, and the reactivation's append.
+#include "namelist.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console.h"
+#include "files.h"
+#include "scripted_terminal.h"
+#include "session.h"
+
+namespace {
+
+using ordedit::EditorState;
+using ordedit::NameEntry;
+
+std::vector<std::pair<std::string, std::string>> entriesOf(const EditorState& state) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (const auto& e : state.nameList.entries) entries.emplace_back(e.bbsName, e.alias);
+  return entries;
+}
+
+class NameListTest : public ::testing::Test {
+ protected:
+  test_support::GameDirectory dir;
+  EditorState state;
+  void SetUp() override {
+    state.gameDirectory = dir.prefix();
+    console::resetConsole();
+  }
+  void load(const std::string& bytes) {
+    dir.write("namelist.dat", bytes);
+    ordedit::loadNameList(state);
+  }
+};
+
+TEST_F(NameListTest, EachLineSplitsAtItsFirstTilde) {
+  struct Case {
+    std::string line, bbsName, alias;
+  };
+  const std::vector<Case> cases{
+      {"John Smith ~Johnny", "John Smith", "Johnny"},
+      {"Bob ~Al~x", "Bob", "Al~x"},
+      {"Bob  ~Al", "Bob ", "Al"},
+      {"Bob~Al", "Bo", "Al"},
+      {"B~Al", "", "Al"},
+      {"~Al", "", "Al"},
+      {"No tilde here", "No tilde here", ""},
+      {"", "", ""},
+      {"`4Red ~`5Al", "`4Red", "`5Al"},
+  };
+  std::string bytes;
+  for (const auto& c : cases) bytes += c.line + "\r\n";
+  state.nameListStale = true;
+  load(bytes);
+  EXPECT_FALSE(state.nameListStale);
+  EXPECT_EQ(state.nameList.loadedBytes, bytes);
+  ASSERT_EQ(state.nameList.nameCount(), static_cast<int>(cases.size()));
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(state.nameList.entries[i].bbsName, cases[i].bbsName) << cases[i].line;
+    EXPECT_EQ(state.nameList.entries[i].alias, cases[i].alias) << cases[i].line;
+  }
+}
+
+TEST_F(NameListTest, EmptyFileIsAnEmptyListAndMissingFileStops) {
+  load("");
+  EXPECT_EQ(state.nameList.nameCount(), 0);
+  std::filesystem::remove(dir.game() / "namelist.dat");
+  try {
+    ordedit::loadNameList(state);
+    ADD_FAILURE();
+  } catch (const console::FileError& error) {
+    EXPECT_STREQ(error.what(), "File not found");
+  }
+}
+
+TEST_F(NameListTest, RewriteGivesBackTheFileLineForLineBeyondFiftyLines) {
+  std::string bytes = "Bob  ~Al\r\n";
+  for (int i = 1; i <= 60; ++i)
+    bytes += "Player " + std::to_string(i) + " ~Alias" + std::to_string(i) + "\r\n";
+  load(bytes);
+  EXPECT_EQ(state.nameList.nameCount(), 61);
+  ordedit::rewriteNameList(state);
+  EXPECT_EQ(dir.read("namelist.dat"), bytes);
+  ordedit::loadNameList(state);
+  EXPECT_EQ(state.nameList.nameCount(), 61);
+  EXPECT_EQ(state.nameList.entries[60].alias, "Alias60");
+}
+
+TEST_F(NameListTest, RewriteOfAnEmptyListEmptiesTheFile) {
+  load("Ann ~A\r\n");
+  state.nameList.entries.clear();
+  ordedit::rewriteNameList(state);
+  EXPECT_EQ(dir.read("namelist.dat"), "");
+}
+
+TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
+  load("Ann ~A\r\nBob ~B\r\nCy ~C\r\n");
+  namespace fs = std::filesystem;
+  fs::permissions(dir.game() / "namelist.dat",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  ordedit::renameNameEntry(state, 2, "Bobby");
+  EXPECT_EQ(dir.read("namelist.dat"), "Ann ~A\r\nBob ~Bobby\r\nCy ~C\r\n");
+  EXPECT_EQ(fs::status(dir.game() / "namelist.dat").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(state.nameList.entries[1].alias, "Bobby");
+  EXPECT_EQ(state.nameList.loadedBytes, dir.read("namelist.dat"));
+}
+
+TEST_F(NameListTest, RemoveMovesTheLastEntryIntoThePlace) {
+  struct Case {
+    int removed;
+    std::string before, after;
+  };
+  for (const Case& c : {Case{1, "Ann ~A\r\nBob ~B\r\nCy ~C\r\n", "Cy ~C\r\nBob ~B\r\n"},
+                        Case{3, "Ann ~A\r\nBob ~B\r\nCy ~C\r\n", "Ann ~A\r\nBob ~B\r\n"},
+                        Case{1, "Ann ~A\r\n", ""}}) {
+    load(c.before);
+    ordedit::removeNameEntry(state, c.removed);
+    EXPECT_EQ(dir.read("namelist.dat"), c.after) << c.before << c.removed;
+    EXPECT_EQ(state.nameList.loadedBytes, c.after);
+  }
+}
+
+TEST_F(NameListTest, LinesTheGameAddedAfterLoadingAreKept) {
+  load("Ann ~A\r\nBob ~B\r\n");
+  dir.write("namelist.dat", "Ann ~A\r\nBob ~B\r\nNew ~N\r\n");
+  ordedit::renameNameEntry(state, 1, "Annie");
+  EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\nBob ~B\r\nNew ~N\r\n");
+  EXPECT_EQ(state.nameList.nameCount(), 3);
+
+  load("Ann ~A\r\nBob ~B\r\n");
+  dir.write("namelist.dat", "Ann ~A\r\nBob ~B\r\nNew ~N\r\n");
+  ordedit::removeNameEntry(state, 1);
+  EXPECT_EQ(dir.read("namelist.dat"), "New ~N\r\nBob ~B\r\n");
+  EXPECT_EQ(entriesOf(state),
+            (std::vector<std::pair<std::string, std::string>>{{"New", "N"}, {"Bob", "B"}}));
+}
+
+TEST_F(NameListTest, EditedEntryIsFoundByItsNamesWhenTheGameMovedIt) {
+  load("Ann ~A\r\nBob ~B\r\nCy ~C\r\n");
+  dir.write("namelist.dat", "Bob ~B\r\nCy ~C\r\nDi ~D\r\n");
+  ordedit::renameNameEntry(state, 2, "Bobby");
+  EXPECT_EQ(dir.read("namelist.dat"), "Bob ~Bobby\r\nCy ~C\r\nDi ~D\r\n");
+}
+
+TEST_F(NameListTest, EditedEntryGoneFromTheFileLeavesItAloneAndTellsTheOperator) {
+  load("Ann ~A\r\nBob ~B\r\n");
+  const std::string gameWrote = "Ann ~A\r\nCy ~C\r\n";
+  dir.write("namelist.dat", gameWrote);
+  test_support::setScript({" "});
+  ordedit::removeNameEntry(state, 2);
+  EXPECT_EQ(dir.read("namelist.dat"), gameWrote);
+  EXPECT_EQ(test_support::keysLeft(), 0u);  // the message waited for a key
+  const std::string screen = console::screenText(console::screen());
+  EXPECT_NE(screen.find("Bob ~B is no longer in it"), std::string::npos) << screen;
+  // The list in memory is the file's again.
+  EXPECT_EQ(entriesOf(state),
+            (std::vector<std::pair<std::string, std::string>>{{"Ann", "A"}, {"Cy", "C"}}));
+}
+
+TEST_F(NameListTest, AppendAddsOneLineAndCreatesAMissingFile) {
+  ordedit::appendNameLine(state, NameEntry{"New Person", "Newt"});
+  EXPECT_EQ(dir.read("namelist.dat"), "New Person ~Newt\r\n");
+  ordedit::appendNameLine(state, NameEntry{"Other", "O"});
+  EXPECT_EQ(dir.read("namelist.dat"), "New Person ~Newt\r\nOther ~O\r\n");
+}
+
+}  // namespace

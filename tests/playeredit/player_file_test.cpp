@@ -1,0 +1,408 @@
+// players.dat: taking fields out of records, writing one record in place, the two scans,
+// and the packing of the status string.
+#include "player_file.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "files.h"
+#include "session.h"
+
+namespace {
+
+using ordedit::EditorState;
+using ordedit::PlayerRecord;
+using ordedit::StatusFields;
+
+constexpr std::array<std::size_t, 18> fieldWidths{15, 8, 8,  1, 4, 20, 1,  1, 8,
+                                                  8,  2, 10, 2, 1, 3,  10, 8, 128};
+
+// A 240-byte record from field texts in record order, each space-filled to its width;
+// fields not given are spaces.
+std::string record(std::initializer_list<std::string> fields) {
+  std::string bytes;
+  std::size_t i = 0;
+  for (const auto& field : fields) {
+    std::string text = field;
+    text.resize(fieldWidths.at(i++), ' ');
+    bytes += text;
+  }
+  bytes.resize(ordedit::recordSize, ' ');
+  return bytes;
+}
+
+std::string aliasRecord(const std::string& alias) {
+  return record({alias});
+}
+
+std::string tailPattern() {
+  std::string tail;
+  for (int i = 0; i < 128; ++i) tail += static_cast<char>(i % 3 == 0 ? ' ' : 0x80 + i);
+  return tail;
+}
+
+const std::string sampleStatus =
+    " ^ +!3"
+    "12 "
+    "4"
+    "5"
+    "! ! "
+    "7  "
+    "+"
+    "|";
+
+const std::string sampleRecord =
+    record({"Mixed Case", " 100", " 2500", "M", "0101", sampleStatus, "c", " ", " 50", " 1234",
+            " 5", "01-02-2024", " 3", "2", " 7", "Brutus", " 40", tailPattern()});
+
+class PlayerFileTest : public ::testing::Test {
+ protected:
+  test_support::GameDirectory dir;
+  EditorState state;
+  void SetUp() override { state.gameDirectory = dir.prefix(); }
+  void writePlayers(const std::vector<std::string>& records) const {
+    std::string bytes;
+    for (const auto& r : records) bytes += r;
+    dir.write("players.dat", bytes);
+  }
+};
+
+TEST_F(PlayerFileTest, LoadsEveryFieldTrimmedOrAsStoredAndSavesTheSameBytes) {
+  writePlayers({aliasRecord("Other"), sampleRecord});
+  ordedit::loadPlayerByNumber(state, 2);
+  const PlayerRecord& p = state.currentPlayer;
+  EXPECT_EQ(p.alias, "Mixed Case");
+  EXPECT_EQ(p.moneyOnHand, " 100");
+  EXPECT_EQ(p.moneyInStash, " 2500");
+  EXPECT_EQ(p.sex, "M");
+  EXPECT_EQ(p.escapeCode, "0101");
+  EXPECT_EQ(p.statusString, sampleStatus);
+  EXPECT_EQ(p.weapon, "c");
+  EXPECT_EQ(p.defense, " ");  // as stored: a space stays
+  EXPECT_EQ(p.hitPoints, " 50");
+  EXPECT_EQ(p.experience, " 1234");
+  EXPECT_EQ(p.level, " 5");
+  EXPECT_EQ(p.lastPlayDate, "01-02-2024");
+  EXPECT_EQ(p.closetFights, " 3");
+  EXPECT_EQ(p.playerFights, "2");
+  EXPECT_EQ(p.kills, " 7");
+  EXPECT_EQ(p.guardName, "Brutus");
+  EXPECT_EQ(p.bribe, " 40");
+  EXPECT_EQ(p.recordTail, tailPattern());
+  EXPECT_EQ(state.foundRecordNumber, 0);  // a load by number is not a search
+
+  ordedit::savePlayerRecord(state, 2);
+  EXPECT_EQ(dir.read("players.dat"), aliasRecord("Other") + sampleRecord);
+  EXPECT_EQ(state.currentPlayer.alias, "");
+  EXPECT_EQ(state.currentPlayer.recordTail, "");
+}
+
+TEST_F(PlayerFileTest, FightCountsOfZeroOrLessLoadAsZero) {
+  struct Case {
+    std::string closet, player, wantCloset, wantPlayer;
+  };
+  for (const Case& c :
+       {Case{"-1", " ", "0", "0"}, Case{"", "0", "0", "0"}, Case{"ab", "x", "0", "0"},
+        Case{" 0", "-", "0", "0"}, Case{" 9", "3", " 9", "3"}, Case{"12", "1", "12", "1"}}) {
+    writePlayers(
+        {record({"Al", "", "", " ", "", "", " ", "", "", "", "", "", c.closet, c.player})});
+    ordedit::loadPlayerByNumber(state, 1);
+    EXPECT_EQ(state.currentPlayer.closetFights, c.wantCloset) << "[" << c.closet << "]";
+    EXPECT_EQ(state.currentPlayer.playerFights, c.wantPlayer) << "[" << c.player << "]";
+    EXPECT_EQ(state.currentPlayer.sex, "");      // trimmed: a space goes
+    EXPECT_EQ(state.currentPlayer.weapon, " ");  // as stored: a space stays
+  }
+}
+
+TEST_F(PlayerFileTest, ShortLastRecordAndRecordsPastTheEndReadAsZeroBytes) {
+  dir.write("players.dat", sampleRecord + sampleRecord.substr(0, 100));
+  ordedit::loadPlayerByNumber(state, 2);
+  EXPECT_EQ(state.currentPlayer.alias, "Mixed Case");
+  EXPECT_EQ(state.currentPlayer.bribe, std::string(8, '\0'));
+  EXPECT_EQ(state.currentPlayer.recordTail, std::string(128, '\0'));
+
+  ordedit::loadPlayerByNumber(state, 7);
+  EXPECT_EQ(state.currentPlayer.alias, std::string(15, '\0'));  // only spaces are trimmed
+  EXPECT_EQ(state.currentPlayer.closetFights, "0");
+  EXPECT_EQ(state.currentPlayer.playerFights, "0");
+  EXPECT_EQ(dir.read("players.dat").size(), 340u);
+}
+
+TEST_F(PlayerFileTest, RecordNumbersBelowOneStopWithBadRecordNumber) {
+  writePlayers({sampleRecord});
+  for (long n : {0L, -1L}) {
+    try {
+      ordedit::loadPlayerByNumber(state, n);
+      ADD_FAILURE() << "load " << n;
+    } catch (const console::FileError& error) {
+      EXPECT_STREQ(error.what(), "Bad record number");
+    }
+    try {
+      ordedit::savePlayerRecord(state, n);
+      ADD_FAILURE() << "save " << n;
+    } catch (const console::FileError& error) {
+      EXPECT_STREQ(error.what(), "Bad record number");
+    }
+  }
+  EXPECT_EQ(dir.read("players.dat"), sampleRecord);
+}
+
+TEST_F(PlayerFileTest, SaveChangesExactlyTheBytesOfItsRecord) {
+  const std::vector<std::string> records{record({"Ann"}), record({"Bob"}), record({"Cy"})};
+  struct Case {
+    long number;
+    std::size_t offset;
+    std::size_t sizeAfter;
+  };
+  for (const Case& c : {Case{1, 0, 720}, Case{2, 240, 720}, Case{3, 480, 720}, Case{4, 720, 960},
+                        Case{6, 1200, 1440}}) {
+    writePlayers(records);
+    std::string before = dir.read("players.dat");
+    state.currentPlayer.alias = "New";
+    state.currentPlayer.statusString = "x|";
+    ordedit::savePlayerRecord(state, c.number);
+    std::string expected = before;
+    expected.resize(c.sizeAfter, '\0');  // a gap past the old end holds zero bytes
+    expected.replace(c.offset, 240, record({"New", "", "", "", "", "x|"}));
+    EXPECT_EQ(dir.read("players.dat"), expected) << "record " << c.number;
+  }
+}
+
+TEST_F(PlayerFileTest, OverWideFieldsAreCutSoTheLayoutNeverShifts) {
+  PlayerRecord& p = state.currentPlayer;
+  p.alias = "An alias far too long";
+  p.closetFights = " 10";
+  p.playerFights = " 3";
+  p.statusString = std::string(19, ' ') + "|extra";
+  p.bribe = " 1.234568E+07";
+  p.recordTail = std::string(130, 't');
+  ordedit::savePlayerRecord(state, 1);
+  EXPECT_EQ(dir.read("players.dat"),
+            record({"An alias far to", "", "", "", "", std::string(19, ' ') + "|", "", "", "", "",
+                    "", "", " 1", " ", "", "", " 1.23456", std::string(128, 't')}));
+}
+
+TEST_F(PlayerFileTest, MissingFileIsCreatedEmptyByTheFirstOperation) {
+  EXPECT_FALSE(ordedit::findPlayerByAlias(state, "Ann"));
+  ASSERT_TRUE(dir.exists("players.dat"));
+  EXPECT_EQ(dir.read("players.dat"), "");
+
+  std::filesystem::remove(dir.game() / "players.dat");
+  EXPECT_TRUE(ordedit::findDeletedRecords(state).empty());
+  EXPECT_TRUE(dir.exists("players.dat"));
+
+  std::filesystem::remove(dir.game() / "players.dat");
+  ordedit::loadPlayerByNumber(state, 1);
+  EXPECT_EQ(dir.read("players.dat"), "");
+}
+
+TEST_F(PlayerFileTest, MissingGameDirectoryStopsWithPathNotFound) {
+  state.gameDirectory = dir.prefix() + "nowhere/";
+  try {
+    ordedit::findPlayerByAlias(state, "Ann");
+    ADD_FAILURE();
+  } catch (const console::FileError& error) {
+    EXPECT_STREQ(error.what(), "Path not found");
+  }
+}
+
+struct SearchCase {
+  const char* label;
+  std::vector<std::string> aliases;  // one record each
+  std::string wanted;
+  long foundAt;  // 0: not found
+};
+
+TEST_F(PlayerFileTest, FindPlayerByAliasCases) {
+  const std::string zero(15, '\0');
+  const std::vector<SearchCase> cases{
+      {"letter case ignored, stored form kept", {"Ann", "Mixed Case"}, "mIXED cASE", 2},
+      {"wanted alias not trimmed", {"Ann", "Bob"}, "Bob ", 0},
+      {"first of two duplicates", {"Ann", "Bob", "BOB"}, "bob", 2},
+      {"blank record ends the data", {"Ann", "", "Cy"}, "Cy", 0},
+      {"zero byte record ends the data", {"Ann", zero, "Cy"}, "Cy", 0},
+      {"byte 129 or more ends the data",
+       {"Ann",
+        "\x81"
+        "Dot",
+        "Cy"},
+       "Cy",
+       0},
+      {"byte 32 or less before the letter ends it",
+       {"\x1f"
+        "Ann",
+        "Cy"},
+       "Cy",
+       0},
+      {"byte 128 does not end it",
+       {"\x80"
+        "Ann",
+        "Cy"},
+       "Cy",
+       2},
+      {"a match may start with byte 129 or more",
+       {"Ann",
+        "\x81"
+        "Dot"},
+       "\x81"
+       "dot",
+       2},
+      {"a match may start with a space", {"Ann", " Lead"}, " LEAD", 2},
+      {"only a-z change case", {"\xe4ngel"}, "\xc4NGEL", 0},
+      {"deleted records take part", {"Deleted2", "Ann"}, "DELETED2", 1},
+      {"empty file", {}, "Ann", 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> records;
+    for (const auto& alias : c.aliases) records.push_back(aliasRecord(alias));
+    writePlayers(records);
+    state.foundRecordNumber = 9;
+    state.currentPlayer.guardName = "kept";
+    const bool found = ordedit::findPlayerByAlias(state, c.wanted);
+    EXPECT_EQ(found, c.foundAt != 0) << c.label;
+    if (found) {
+      EXPECT_EQ(state.foundRecordNumber, c.foundAt) << c.label;
+      EXPECT_EQ(state.currentPlayer.alias, c.aliases[static_cast<std::size_t>(c.foundAt - 1)])
+          << c.label;
+      EXPECT_EQ(state.currentPlayer.guardName, "") << c.label;
+    } else {
+      EXPECT_EQ(state.foundRecordNumber, 9) << c.label;
+      EXPECT_EQ(state.currentPlayer.alias, "") << c.label;
+      EXPECT_EQ(state.currentPlayer.guardName, "kept") << c.label;
+    }
+  }
+}
+
+TEST_F(PlayerFileTest, ScansRunAcrossReadBlocks) {
+  std::vector<std::string> records;
+  for (int i = 1; i <= 2500; ++i) records.push_back(aliasRecord("P" + std::to_string(i)));
+  for (int n : {1024, 1025, 2048, 2500})
+    records[static_cast<std::size_t>(n - 1)] = aliasRecord("DELETED2");
+  records[1499] = aliasRecord("Wanted");
+  writePlayers(records);
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "wanted"));
+  EXPECT_EQ(state.foundRecordNumber, 1500);
+  EXPECT_EQ(ordedit::findDeletedRecords(state), (std::vector<long>{1024, 1025, 2048, 2500}));
+}
+
+TEST_F(PlayerFileTest, FindDeletedRecordsExaminesEveryRecord) {
+  writePlayers({aliasRecord("deleted2"), aliasRecord("Ann"), aliasRecord(""),
+                aliasRecord("DELETED2"), std::string(240, '\0'), aliasRecord("DELETED2X"),
+                aliasRecord(" DELETED2"), aliasRecord("DeLeTeD2"),
+                aliasRecord("DELETED2").substr(0, 20)});
+  EXPECT_EQ(ordedit::findDeletedRecords(state), (std::vector<long>{1, 4, 8, 9}));
+}
+
+// Positions of the flags in the status string, with the value a space gives.
+struct FlagCase {
+  std::string StatusFields::*member;
+  std::size_t position;
+  bool spaceMeansYes;
+};
+
+const std::array<FlagCase, 9> flagCases{{
+    {&StatusFields::canAttemptEscape, 1, true},
+    {&StatusFields::canDoSomethingCrazy, 3, true},
+    {&StatusFields::hasUnfairAdvantage, 4, false},
+    {&StatusFields::canFlirtWithNurse, 5, true},
+    {&StatusFields::canPlayPrank, 12, true},
+    {&StatusFields::unshownFlag, 13, false},
+    {&StatusFields::canBeANuisance, 14, true},
+    {&StatusFields::hasLookedAtMap, 15, false},
+    {&StatusFields::lookedInTrashCan, 19, false},
+}};
+
+TEST(StatusStringTest, EveryFlagReadsAndWritesByItsKind) {
+  const std::string blank = std::string(19, ' ') + "|";
+  for (const auto& flag : flagCases) {
+    for (char stored : {' ', '!', '+', 'x'}) {
+      std::string status = blank;
+      status[flag.position - 1] = stored;
+      const StatusFields fields = ordedit::unpackStatusString(status);
+      const bool yes = (stored == ' ') == flag.spaceMeansYes;
+      EXPECT_EQ(fields.*flag.member, yes ? "Y" : "N") << flag.position << " [" << stored << "]";
+      std::string expected = blank;
+      if (stored != ' ') expected[flag.position - 1] = flag.spaceMeansYes ? '!' : '+';
+      EXPECT_EQ(ordedit::packStatusString(fields), expected)
+          << flag.position << " [" << stored << "]";
+    }
+  }
+}
+
+TEST(StatusStringTest, AliveStateKeepsAStoredCharacterItDoesNotKnow) {
+  struct Case {
+    char stored;
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{' ', "Y"}, Case{'^', "N"}, Case{'#', "T"}, Case{'q', ""}, Case{'!', ""}}) {
+    std::string status = std::string(19, ' ') + "|";
+    status[1] = c.stored;
+    StatusFields fields = ordedit::unpackStatusString(status);
+    EXPECT_EQ(fields.aliveState, c.shown) << c.stored;
+    EXPECT_EQ(fields.storedAliveCharacter, std::string(1, c.stored));
+    EXPECT_EQ(ordedit::packStatusString(fields), status) << c.stored;
+  }
+  StatusFields fields = ordedit::unpackStatusString(" q" + std::string(17, ' ') + "|");
+  for (const Case& c : {Case{' ', "Y"}, Case{'^', "N"}, Case{'#', "T"}}) {
+    fields.aliveState = c.shown;
+    EXPECT_EQ(ordedit::packStatusString(fields)[1], c.stored) << c.shown;
+  }
+}
+
+TEST(StatusStringTest, CountersAndDigitsAreKeptAsStored) {
+  const StatusFields fields = ordedit::unpackStatusString(sampleStatus);
+  EXPECT_EQ(fields.nextFlirtLevel, "3");
+  EXPECT_EQ(fields.bedpostNotches, "12 ");
+  EXPECT_EQ(fields.daysSinceLastPlay, "4");
+  EXPECT_EQ(fields.timesEscaped, "5");
+  EXPECT_EQ(fields.guessedCodesCount, "7  ");
+  EXPECT_EQ(ordedit::packStatusString(fields), sampleStatus);
+
+  StatusFields edited = fields;
+  edited.bedpostNotches = "9";
+  edited.guessedCodesCount = "";
+  const std::string packed = ordedit::packStatusString(edited);
+  EXPECT_EQ(packed.substr(6, 3), "9  ");
+  EXPECT_EQ(packed.substr(15, 3), "   ");
+  EXPECT_EQ(packed.size(), 20u);
+}
+
+TEST(StatusStringTest, PositionTwentyIsAlwaysTheBar) {
+  EXPECT_EQ(ordedit::packStatusString(ordedit::unpackStatusString(std::string(20, ' ')))[19], '|');
+}
+
+TEST(StatusStringTest, ShortStringGivesEmptySubFields) {
+  const StatusFields fields = ordedit::unpackStatusString(" ^ +!38");
+  EXPECT_EQ(fields.canAttemptEscape, "Y");
+  EXPECT_EQ(fields.aliveState, "N");
+  EXPECT_EQ(fields.nextFlirtLevel, "3");
+  EXPECT_EQ(fields.bedpostNotches, "8");  // the part that is there
+  EXPECT_EQ(fields.daysSinceLastPlay, "");
+  EXPECT_EQ(fields.canPlayPrank, "");
+  EXPECT_EQ(fields.lookedInTrashCan, "");
+  EXPECT_EQ(ordedit::unpackStatusString("").storedAliveCharacter, "");
+  EXPECT_EQ(ordedit::packStatusString(ordedit::unpackStatusString("")).size(), 20u);
+}
+
+TEST(StatusStringTest, OverWideSubFieldsAreCutToTheirPositions) {
+  StatusFields fields = ordedit::unpackStatusString(std::string(19, ' ') + "|");
+  fields.daysSinceLastPlay = "2.5";
+  fields.bedpostNotches = "1000";
+  fields.nextFlirtLevel = "";
+  const std::string packed = ordedit::packStatusString(fields);
+  EXPECT_EQ(packed, "      1002         |");
+}
+
+TEST(PadToWidthTest, OnlyLengthens) {
+  EXPECT_EQ(ordedit::padToWidth("", 3), "   ");
+  EXPECT_EQ(ordedit::padToWidth("abc", 3), "abc");
+  EXPECT_EQ(ordedit::padToWidth("abcd", 3), "abcd");
+}
+
+}  // namespace
