@@ -5,10 +5,12 @@
 
 #include "command.h"
 #include "console.h"
+#include "edit_screen.h"
 #include "fatal.h"
 #include "files.h"
 #include "gamedir.h"
 #include "keyboard.h"
+#include "list_screen.h"
 #include "state.h"
 
 namespace ordedit {
@@ -54,6 +56,8 @@ int runOrdedit() {
   EditorState state;
   try {
     startUp(state);
+    while (const auto chosen = showPlayerList(state))
+      editPlayer(state, chosen->alias, chosen->bbsName);
     return 0;
   } catch (const console::FileError& error) {
     console::fatalStop(error, moduleName);
