@@ -27,7 +27,8 @@ struct ParsedNumber {
 ParsedNumber parseNumber(std::string_view text);
 
 // The numeric value of a field text: the number at its start, read as far as it goes
-// (leading spaces skipped); a text with no number in front counts as 0.
+// (leading spaces skipped); a text with no number in front counts as 0, and one too large
+// for single precision as the largest value of its sign.
 float numericValue(std::string_view text);
 
 }  // namespace console
