@@ -5,7 +5,10 @@
 #   make demo         run ORDEDIT on the demo game in build/demo/ (made on first use)
 #   make demo-mon     run ORDMON on the same demo game
 #   make demo-reset   throw the demo game away and make a fresh one
-#   make clean        remove build/ and build-asan/
+#   make install      build a Release in build-release/ and install both programs and their man
+#                     pages under PREFIX (default /usr/local); DESTDIR stages the install
+#   make deb          build the Debian package ordwick-tools in build-release/
+#   make clean        remove build/, build-asan/ and build-release/
 
 BUILD_DIR := build
 ASAN_DIR := build-asan
@@ -30,7 +33,7 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 configure = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
   -DORD_WERROR=$(WERROR_FLAG) -DORD_SANITIZE=$(2) -DBUILD_TESTING=ON --log-level=WARNING
 
-.PHONY: all deps build test demo-programs demo demo-mon demo-reset clean
+.PHONY: all deps build test demo-programs demo demo-mon demo-reset release install deb clean
 
 all: build
 
@@ -69,5 +72,21 @@ demo-reset: demo-programs
 	rm -rf $(DEMO_DIR)
 	@$(make_demo)
 
+# Installing and packing use a Release build of their own, without the tests, so that they
+# never ship a Debug build and never wait for the tests to compile.
+RELEASE_DIR := build-release
+PREFIX ?= /usr/local
+
+release: deps
+	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+	  --log-level=WARNING
+	ninja -C $(RELEASE_DIR)
+
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
+
+deb: release
+	cd $(RELEASE_DIR) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR)
