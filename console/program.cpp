@@ -1,4 +1,69 @@
 #include "program.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "console.h"
+#include "terminal.h"
+#include "terminal_curses.h"
+
 namespace console {
-int runInTerminal(int, char**, const ProgramInfo&, int (*program)()) { return program(); }
+
+namespace {
+
+constexpr int usageStatus = 2;
+constexpr int signalStatusBase = 128;
+
+// The program under an open terminal; gives its status, or 128 + the stop signal. The
+// terminal is restored on every way out, an escaping exception included (it then goes on to
+// end the process as usual, with the terminal usable).
+int runOpen(int (*program)()) {
+  int status = 0;
+  try {
+    status = program();
+  } catch (const Interrupted& interrupted) {
+    status = signalStatusBase + interrupted.signalNumber;
+  } catch (...) {
+    closeTerminal();
+    throw;
+  }
+  closeTerminal();
+  return status;
 }
+
+}  // namespace
+
+int runInTerminal(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
+  if (argc > 1) {
+    const std::string_view argument = argv[1];
+    if (argc == 2 && argument == "--help") {
+      std::fputs(info.usage, stdout);
+      return 0;
+    }
+    if (argc == 2 && argument == "--version") {
+      std::printf("%s\n", info.version);
+      return 0;
+    }
+    std::fprintf(stderr, "%s: unknown argument \"%s\" (try %s --help)\n", info.name, argv[1],
+                 info.name);
+    return usageStatus;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "%s: standard input and output must be a terminal\n", info.name);
+    return usageStatus;
+  }
+  std::string error;
+  if (!openTerminal(error)) {
+    std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
+    return usageStatus;
+  }
+  const int status = runOpen(program);
+  // The emulated screen went with the terminal's alternate screen: repeat the stop report.
+  if (!state().stopReport.empty()) std::fprintf(stderr, "%s\n", state().stopReport.c_str());
+  return status;
+}
+
+}  // namespace console

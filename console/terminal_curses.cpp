@@ -1,5 +1,244 @@
+#include "terminal_curses.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "glyphs.h"
+#include "keymap.h"
 #include "terminal.h"
+
 namespace console {
-void terminalPresent(const Screen&) {}
-void terminalFetchKeys(std::deque<std::string>&, bool) {}
+
+namespace {
+
+constexpr std::array stopSignals{SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+
+volatile std::sig_atomic_t pendingStopSignal = 0;
+
+void noteStopSignal(int signalNumber) {
+  if (pendingStopSignal == 0) pendingStopSignal = signalNumber;
 }
+
+// PC colours 0-7 as curses colours; the table is its own inverse.
+constexpr std::array<short, 8> cursesColours{COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                             COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr int brightBit = 8;
+
+// sixteen: every PC pair has a curses pair of its own (1 + bg * 16 + fg).
+// eightAndBold: 64 pairs of base colours, numbered so that pair 0 is white on black; a bright
+// foreground is its base colour in bold. monochrome: bold for bright, reverse for a background.
+enum class ColourMode { sixteen, eightAndBold, monochrome };
+
+// Visible ASCII for the glyphs of bytes 0x00-0x1F and 0x7F-0xFF, for a locale that cannot show
+// them.
+constexpr std::string_view lowStandIns = " oo****.#o#mfdd*><|!PS_|^v><L-^v";
+constexpr std::string_view highStandIns =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--24!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutFTOd8fen"
+    "=+><()/~o..vn2# ";
+static_assert(lowStandIns.size() == 0x20 && highStandIns.size() == 0x80);
+
+struct TerminalState {
+  SCREEN* screen = nullptr;
+  ColourMode colours = ColourMode::monochrome;
+  bool unicode = false;  // the locale can show every glyph
+  Screen shown;          // the model last presented, repainted after a resize
+};
+
+TerminalState terminal;
+
+// Holds the stop signals and SIGWINCH back while the keys are drained, so that one arriving
+// just before the wait still ends that wait (ppoll lets them in atomically).
+class SignalsHeldBack {
+ public:
+  SignalsHeldBack() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signalNumber : stopSignals) sigaddset(&held, signalNumber);
+    sigaddset(&held, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &held, &normalMask_);
+  }
+  ~SignalsHeldBack() { sigprocmask(SIG_SETMASK, &normalMask_, nullptr); }
+  SignalsHeldBack(const SignalsHeldBack&) = delete;
+  SignalsHeldBack& operator=(const SignalsHeldBack&) = delete;
+  const sigset_t& normalMask() const { return normalMask_; }
+
+ private:
+  sigset_t normalMask_;
+};
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = noteStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signalNumber : stopSignals) sigaction(signalNumber, &action, nullptr);
+}
+
+short cursesForeground(int pcColour) {
+  return static_cast<short>(cursesColours[pcColour & 7] + (pcColour & brightBit));
+}
+
+short eightColourPair(short foreground, short background) {
+  return static_cast<short>(background * 8 + (foreground ^ COLOR_WHITE));
+}
+
+void setUpColours() {
+  terminal.colours = ColourMode::monochrome;
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+    terminal.colours = ColourMode::sixteen;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 16; ++fg)
+        init_pair(static_cast<short>(1 + bg * 16 + fg), cursesForeground(fg), cursesColours[bg]);
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    terminal.colours = ColourMode::eightAndBold;
+    for (short bg = 0; bg < 8; ++bg)
+      for (short fg = 0; fg < 8; ++fg)
+        if (eightColourPair(fg, bg) != 0) init_pair(eightColourPair(fg, bg), fg, bg);
+  }
+}
+
+wchar_t shownGlyph(std::uint8_t byte) {
+  const char32_t glyph = glyphOf(byte);
+  if (terminal.unicode || glyph < 0x80) return static_cast<wchar_t>(glyph);
+  return static_cast<wchar_t>(byte < 0x20 ? lowStandIns[byte] : highStandIns[byte - 0x80]);
+}
+
+void drawCell(int row, int column, const Cell& cell) {
+  const wchar_t text[2] = {shownGlyph(cell.ch), L'\0'};
+  attr_t attributes = A_NORMAL;
+  short pair = 0;
+  switch (terminal.colours) {
+    case ColourMode::sixteen:
+      pair = static_cast<short>(1 + cell.bg * 16 + cell.fg);
+      break;
+    case ColourMode::eightAndBold:
+      pair = eightColourPair(cursesColours[cell.fg & 7], cursesColours[cell.bg & 7]);
+      if (cell.fg & brightBit) attributes |= A_BOLD;
+      break;
+    case ColourMode::monochrome:
+      if (cell.fg & brightBit) attributes |= A_BOLD;
+      if (cell.bg != 0) attributes |= A_REVERSE;
+      break;
+  }
+  cchar_t shown;
+  setcchar(&shown, text, attributes, pair, nullptr);
+  // The bottom-right cell of an 80x24 terminal reports ERR but is drawn.
+  mvadd_wch(row - 1, column - 1, &shown);
+}
+
+void showTooSmallNotice() {
+  erase();
+  const std::array<std::string, 4> lines{
+      "The terminal is too small.",
+      "It needs 80 columns, 24 rows;",
+      "it has " + std::to_string(COLS) + " columns, " + std::to_string(LINES) + " rows.",
+      "Please enlarge it.",
+  };
+  for (int row = 0; row < static_cast<int>(lines.size()) && row < LINES; ++row)
+    mvaddnstr(row, 0, lines[row].c_str(), COLS);
+  move(0, 0);
+}
+
+// Rows 1-24 at the top left: the programs never write row 25.
+void drawShownModel() {
+  if (LINES < textAreaRows || COLS < screenColumns) {
+    showTooSmallNotice();
+  } else {
+    const Screen& model = terminal.shown;
+    for (int row = 1; row <= textAreaRows; ++row)
+      for (int column = 1; column <= screenColumns; ++column)
+        drawCell(row, column, cellAt(model, row, column));
+    move(std::min(model.row, LINES) - 1, model.column - 1);
+  }
+  refresh();
+}
+
+void addKey(std::deque<std::string>& keys, std::optional<std::string> key) {
+  if (key) keys.push_back(std::move(*key));
+}
+
+// Takes everything curses has buffered. A lone Escape comes through after the escape delay.
+void drainInput(std::deque<std::string>& keys) {
+  wint_t input = 0;
+  for (;;) {
+    const int kind = get_wch(&input);
+    if (kind == ERR) return;
+    if (kind != KEY_CODE_YES) {
+      addKey(keys, keyTextForCharacter(static_cast<char32_t>(input)));
+    } else if (input == KEY_RESIZE) {
+      drawShownModel();
+    } else if (auto key = keyTextForCode(static_cast<int>(input))) {
+      addKey(keys, std::move(key));
+    } else if (const char* name = keyname(static_cast<int>(input))) {
+      addKey(keys, keyTextForName(name));
+    }
+  }
+}
+
+}  // namespace
+
+bool openTerminal(std::string& error) {
+  std::setlocale(LC_ALL, "");
+  terminal.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  // Caught before curses starts, so that curses leaves these signals to us.
+  catchStopSignals();
+  terminal.screen = newterm(nullptr, stdout, stdin);
+  if (terminal.screen == nullptr) {
+    const char* type = std::getenv("TERM");
+    error = type ? "unknown terminal type \"" + std::string(type) + "\"" : "TERM is not set";
+    return false;
+  }
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  timeout(0);
+  setUpColours();
+  curs_set(1);
+  return true;
+}
+
+void closeTerminal() {
+  endwin();
+  delscreen(terminal.screen);
+  terminal.screen = nullptr;
+}
+
+void terminalPresent(const Screen& screen) {
+  terminal.shown = screen;
+  drawShownModel();
+}
+
+void terminalFetchKeys(std::deque<std::string>& keys, bool wait) {
+  const SignalsHeldBack held;
+  for (;;) {
+    if (pendingStopSignal != 0) throw Interrupted{pendingStopSignal};
+    const std::size_t before = keys.size();
+    drainInput(keys);
+    if (!wait || keys.size() > before) return;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (ppoll(&input, 1, nullptr, &held.normalMask()) > 0 &&
+        (input.revents & (POLLHUP | POLLERR | POLLNVAL)))
+      noteStopSignal(SIGHUP);  // the terminal is gone
+  }
+}
+
+}  // namespace console
