@@ -1,0 +1,310 @@
+// The terminal layer of both programs, end to end in a pseudo-terminal: arguments, the
+// refusal without a terminal, drawing (glyphs, colours, a small terminal), keys, and the
+// terminal given back on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pty_harness.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Launch;
+using e2e::PtySession;
+
+const std::string ordeditPath = ORDEDIT_PATH;
+const std::string ordmonPath = ORDMON_PATH;
+
+const std::string nameList = "Sysop One ~Gandalf\r\nSecond Caller ~Nightshade\r\n";
+const std::string playerFile(480, 'p');
+
+// A game for ORDEDIT: info.dat naming game/, with a name list and a player file.
+struct OrdeditGame : test_support::GameDirectory {
+  OrdeditGame() {
+    write("namelist.dat", nameList);
+    write("players.dat", playerFile);
+  }
+};
+
+Launch launchIn(const test_support::GameDirectory& game, const std::string& program,
+                const std::string& term = "xterm-256color") {
+  Launch launch;
+  launch.program = program;
+  launch.directory = game.root();
+  launch.term = term;
+  return launch;
+}
+
+// A shell line run in the pseudo-terminal, with the program's path as $0.
+Launch shellIn(const test_support::GameDirectory& game, const std::string& program,
+               const std::string& script) {
+  Launch launch = launchIn(game, "/bin/sh");
+  launch.arguments = {"-c", script, program};
+  return launch;
+}
+
+const char* const backupNoticeRows[] = {
+    "Ord Edit is backing up NAMELIST.DAT and PLAYERS.DAT",
+    "to NAMELIST.FBL and PLAYERS.FBL.",
+    "If an error occurs or you wish to undo changes rename the files.",
+};
+
+bool waitForBackupNotice(PtySession& session) {
+  return session.waitForText(4, "Press any key");
+}
+
+// The terminal as it was before the program ran: line settings, normal screen, cursor shown.
+void expectTerminalRestored(PtySession& session, const std::string& what) {
+  EXPECT_TRUE(e2e::sameLineSettings(session.initialLineSettings(), session.lineSettings())) << what;
+  EXPECT_FALSE(session.alternateScreen()) << what;
+  EXPECT_TRUE(session.cursorVisible()) << what;
+}
+
+TEST(TerminalE2ETest, HelpVersionAndUnknownArguments) {
+  const test_support::GameDirectory game;
+  for (const auto& [path, name] : {std::pair{ordeditPath, "ordedit"}, {ordmonPath, "ordmon"}}) {
+    const auto help = e2e::runPiped(path, {"--help"}, game.root());
+    EXPECT_EQ(help.status.code, 0) << name;
+    EXPECT_EQ(help.out.rfind(std::string("Usage: ") + name, 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "") << name;
+
+    const auto version = e2e::runPiped(path, {"--version"}, game.root());
+    EXPECT_EQ(version.status.code, 0) << name;
+    EXPECT_EQ(version.out.rfind(std::string(name) + " ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.back(), '\n') << name;
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"-x"}, {"--help", "--version"}, {"game"}}) {
+      const auto refused = e2e::runPiped(path, arguments, game.root());
+      EXPECT_EQ(refused.status.code, 2) << name << " " << arguments[0];
+      EXPECT_EQ(refused.out, "") << name;
+      EXPECT_NE(refused.err.find(arguments.back() == "--version" ? "--help" : arguments[0]),
+                std::string::npos)
+          << refused.err;
+      EXPECT_EQ(refused.err.find('\n'), refused.err.size() - 1) << "one line: " << refused.err;
+    }
+  }
+  // Nothing was read or written: the game directory holds what it held.
+  EXPECT_EQ(std::distance(fs::directory_iterator(game.game()), fs::directory_iterator{}), 0);
+}
+
+TEST(TerminalE2ETest, WithoutATerminalExitsTwoAndTouchesNothing) {
+  const OrdeditGame game;
+  for (const std::string& path : {ordeditPath, ordmonPath}) {
+    const auto run = e2e::runPiped(path, {}, game.root());
+    EXPECT_EQ(run.status.code, 2) << path;
+    EXPECT_NE(run.err.find("must be a terminal"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+  // Standard input a terminal, standard output a file.
+  PtySession session(shellIn(game, ordeditPath, "\"$0\" > out.txt; echo \"status=$?\""));
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("status=2"); }))
+      << session.screenText();
+  EXPECT_TRUE(session.screenContains("must be a terminal")) << session.screenText();
+  EXPECT_FALSE(game.exists("namelist.fbl"));
+  EXPECT_FALSE(game.exists("players.fbl"));
+}
+
+class StartupNoticeTest : public testing::TestWithParam<const char*> {};
+
+// The notice in its colours under each TERM, every cell of rows 1-24 painted by the program;
+// a key makes the two backups; 0 at the list leaves with the terminal restored.
+TEST_P(StartupNoticeTest, ShowsTheColouredNoticeThenBacksUp) {
+  const OrdeditGame game;
+  PtySession session(launchIn(game, ordeditPath, GetParam()));
+  ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
+  for (int row = 1; row <= 3; ++row) EXPECT_EQ(session.rowText(row), backupNoticeRows[row - 1]);
+  EXPECT_EQ(session.rowText(4), "Press any key");
+  EXPECT_TRUE(session.waitForCursor(4, 14));
+
+  // Yellow "Ord Edit", green text, light blue file names with yellow extensions.
+  const std::string row1 = session.rowText(1);
+  const struct {
+    std::string text;
+    int colour;
+  } runs[] = {{"Ord Edit ", 14}, {"is backing up ", 2}, {"NAMELIST.", 9}, {"DAT ", 14},
+              {"and ", 2},       {"PLAYERS.", 9},       {"DAT", 14}};
+  int column = 1;
+  for (const auto& run : runs) {
+    for (std::size_t i = 0; i < run.text.size(); ++i, ++column)
+      EXPECT_EQ(e2e::pcForeground(session.cellAt(1, column)), run.colour)
+          << GetParam() << " column " << column << " of " << row1;
+  }
+  EXPECT_EQ(e2e::pcForeground(session.cellAt(4, 1)), 2) << GetParam();
+  for (int row = 1; row <= 24; ++row) {
+    for (int c = 1; c <= 80; ++c) {
+      const e2e::ShownCell cell = session.cellAt(row, c);
+      ASSERT_NE(cell.foreground, -1) << GetParam() << " unpainted at " << row << "," << c;
+      ASSERT_EQ(e2e::pcBackground(cell), 0) << GetParam() << " at " << row << "," << c;
+    }
+  }
+  EXPECT_FALSE(game.exists("namelist.fbl"));
+
+  session.sendBytes(" ");
+  ASSERT_TRUE(session.waitUntil([&] {
+    return game.exists("players.fbl") && game.read("players.fbl") == playerFile;
+  })) << session.screenText();
+  EXPECT_EQ(game.read("namelist.fbl"), nameList);
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
+      << session.screenText();
+  session.sendBytes("0\r");
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status) << session.screenText();
+  EXPECT_EQ(status->code, 0);
+  expectTerminalRestored(session, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, StartupNoticeTest,
+                         testing::Values("xterm-256color", "xterm", "screen", "tmux-256color",
+                                         "linux"));
+
+TEST(TerminalE2ETest, MissingInfoDatStopsWithFileNotFound) {
+  const OrdeditGame game;
+  fs::remove(game.root() / "info.dat");
+  PtySession session(launchIn(game, ordeditPath));
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.screenContains("Hit any key to return to system");
+  })) << session.screenText();
+  EXPECT_TRUE(session.screenContains("File not found in module ORDEDIT at address "))
+      << session.screenText();
+  // Keys typed just before the report are dropped: keep typing until it ends.
+  ASSERT_TRUE(session.sendUntil(" ", [&] { return !session.running(); }));
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 1);
+  // Back on the normal screen, the report again, from standard error.
+  EXPECT_TRUE(session.screenContains("File not found in module ORDEDIT at address "))
+      << session.screenText();
+  expectTerminalRestored(session, "fatal stop");
+  EXPECT_FALSE(game.exists("namelist.fbl"));
+}
+
+struct StopCase {
+  int signalNumber;
+  const char* name;
+};
+
+TEST(TerminalE2ETest, StopSignalsRestoreTheTerminalAndExit128PlusSignal) {
+  const StopCase cases[] = {
+      {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGINT, "INT"}, {SIGQUIT, "QUIT"}, {SIGPIPE, "PIPE"}};
+  for (const StopCase& c : cases) {
+    const OrdeditGame game;
+    PtySession session(launchIn(game, ordeditPath));
+    ASSERT_TRUE(waitForBackupNotice(session)) << c.name;
+    session.signal(c.signalNumber);
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status) << c.name;
+    EXPECT_EQ(status->signal, 0) << c.name;
+    EXPECT_EQ(status->code, 128 + c.signalNumber) << c.name;
+    expectTerminalRestored(session, c.name);
+    EXPECT_FALSE(game.exists("namelist.fbl")) << c.name;
+  }
+}
+
+// After the program the shell's own line editing works again: what is typed is echoed and
+// read as a line.
+TEST(TerminalE2ETest, TerminalUsableAfterTheProgram) {
+  const OrdeditGame game;
+  PtySession session(shellIn(game, ordeditPath,
+                             "\"$0\"; echo \"status=$?\"; read answer; echo \"answer=[$answer]\""));
+  ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
+  session.sendBytes(" ");
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
+      << session.screenText();
+  session.sendBytes("0\r");
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("status=0"); }))
+      << session.screenText();
+  session.sendBytes("typed\r");
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("answer=[typed]"); }))
+      << session.screenText();
+  EXPECT_TRUE(session.screenContains("typed\n")) << "echoed: " << session.screenText();
+}
+
+// A level file whose one name holds control bytes (an escape sequence among them) and high
+// bytes, shown by ORDMON's list.
+const std::string oddName = "\x01\x1B[2J\x7F\xB0\xDB\xC4\xE1";
+
+struct GlyphCase {
+  const char* lang;
+  const char* shown;
+};
+
+TEST(TerminalE2ETest, ControlAndHighBytesShowAsGlyphs) {
+  const GlyphCase cases[] = {{"C.UTF-8", " 1   ☺←[2J⌂░█─ß"}, {"C", " 1   o<[2J^##-B"}};
+  for (const GlyphCase& c : cases) {
+    const test_support::GameDirectory game;
+    game.write("monsters.1", " 1 \r\n" + oddName + "\r\n");
+    Launch launch = launchIn(game, ordmonPath);
+    launch.lang = c.lang;
+    PtySession session(launch);
+    ASSERT_TRUE(session.waitForText(3, "Press any key")) << c.lang << session.screenText();
+    session.sendBytes(" ");
+    ASSERT_TRUE(session.waitUntil([&] { return session.rowText(1) == c.shown; }))
+        << c.lang << "\n"
+        << session.screenText();
+    // The escape byte moved nothing: the menu is in place below the list.
+    EXPECT_TRUE(session.rowContains(21, "dd a monster")) << c.lang << session.screenText();
+    session.signal(SIGTERM);
+    ASSERT_TRUE(session.waitForExit()) << c.lang;
+  }
+}
+
+// Escape alone reaches the line editor, which clears the answer; the TERM's own cursor keys
+// move in it.
+TEST(TerminalE2ETest, LoneEscapeAndCursorKeysReachTheLineEditor) {
+  for (const char* term : {"xterm-256color", "screen", "linux"}) {
+    const test_support::GameDirectory game;
+    game.write("monsters.1", " 1 \r\nGoblin\r\n");
+    PtySession session(launchIn(game, ordmonPath, term));
+    ASSERT_TRUE(session.waitForText(3, "Press any key")) << term;
+    session.sendBytes(" ");
+    ASSERT_TRUE(session.waitForText(1, "Goblin")) << term << session.screenText();
+    session.sendBytes("a");
+    ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("monsters name"); }))
+        << term << session.screenText();
+    const int row = session.cursorRow();
+    session.sendBytes("abc");
+    ASSERT_TRUE(session.waitForText(row, "? abc")) << term << session.screenText();
+    session.sendBytes("\x1B");
+    ASSERT_TRUE(session.waitUntil([&] { return !session.rowContains(row, "abc"); }))
+        << term << session.screenText();
+    session.sendBytes("rc");
+    session.sendKey("khome");
+    session.sendKey("kcub1");
+    session.sendBytes("O");
+    session.sendKey("kend");
+    session.sendBytes("s\r");
+    ASSERT_TRUE(session.waitForText(2, "Orcs")) << term << session.screenText();
+    EXPECT_EQ(session.rowText(2), " 2   Orcs") << term;
+    session.signal(SIGTERM);
+    ASSERT_TRUE(session.waitForExit()) << term;
+  }
+}
+
+// Below 80x24 a notice stands in for the screen; enlarged, the whole screen comes back.
+TEST(TerminalE2ETest, SmallTerminalShowsANoticeUntilEnlarged) {
+  const OrdeditGame game;
+  Launch launch = launchIn(game, ordeditPath);
+  launch.rows = 20;
+  launch.columns = 60;
+  PtySession session(launch);
+  ASSERT_TRUE(session.waitForText(1, "The terminal is too small.")) << session.screenText();
+  EXPECT_TRUE(session.screenContains("it has 60 columns, 20 rows.")) << session.screenText();
+  EXPECT_FALSE(session.screenContains("Press any key"));
+  session.resize(25, 80);
+  ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
+  EXPECT_EQ(session.rowText(1), backupNoticeRows[0]);
+  EXPECT_FALSE(session.screenContains("too small")) << session.screenText();
+  EXPECT_EQ(e2e::pcForeground(session.cellAt(1, 1)), 14);
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+  expectTerminalRestored(session, "after resize");
+}
+
+}  // namespace
