@@ -188,6 +188,29 @@ TEST_F(EditScreenTest, KeysThatAreNoCommandChangeNothing) {
   EXPECT_EQ(dir.read("namelist.dat"), threeNames);
 }
 
+TEST_F(EditScreenTest, KeysThatAreNoCommandBringBackOnlyThePrompt) {
+  // A name of three rows pushes the menu line to row 24, so every drawing of the screen
+  // scrolls the text area once: the scroll count tells how often it was drawn.
+  dir.write("namelist.dat", std::string(180, 'N') + " ~Alice\r\n");
+  dir.write("players.dat", playerRecordBytes({}));
+  edit(1, Keys{"0", "l", "z", console::extendedKey(0x48)});
+  EXPECT_EQ(console::screen().scrollCount, 1u);
+  edit(1, Keys{"x"});
+  EXPECT_EQ(console::screen().scrollCount, 2u);
+}
+
+TEST_F(EditScreenTest, ALongNamePushesTheLeftColumnDownButNotTheRightOne) {
+  dir.write("namelist.dat", std::string(100, 'N') + " ~Alice\r\n");
+  dir.write("players.dat", playerRecordBytes({}));
+  edit(1, {});
+  EXPECT_EQ(row(5), "Real Name: " + std::string(28, 'N') + "1)Can Attempt Escape: Y" +
+                        std::string(18, 'N'));
+  EXPECT_EQ(row(6), std::string(31, 'N') + std::string(8, ' ') + "2)Is player Alive: Y");
+  EXPECT_EQ(row(7).substr(0, 14), "(A)lias: Alice");
+  // The menu line moved to row 23; the prompt is written over its start.
+  EXPECT_EQ(row(23), "Press a command letter.he player");
+}
+
 TEST_F(EditScreenTest, CommandLettersWorkInEitherCase) {
   EXPECT_EQ(savedField(Keys{"X"}, test_support::sexColumns), "F");
   EXPECT_EQ(savedField(Keys{"K"} + line("45"), test_support::killsColumns), "45 ");
