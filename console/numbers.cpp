@@ -16,6 +16,7 @@ namespace {
 // to_chars, which rounds exactly and ignores the locale.
 std::string numberTextWith(double x, int significantDigits, char exponentLetter) {
   std::string text = x < 0 ? "-" : " ";
+  // No number read from text is infinite; only arithmetic that outgrew its precision is.
   if (!std::isfinite(x)) return text + (std::isnan(x) ? "NaN" : "Inf");
 
   char buffer[64];
