@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "console.h"
 #include "field_commands.h"
@@ -19,6 +20,7 @@ constexpr std::string_view deletedMarker = "DELETED2";
 
 enum class ActiveCommand { field, deletePlayer, quit };
 
+// The command keys in the order they are compared; "field" keys go to the field commands.
 constexpr std::array<CommandKey<ActiveCommand>, 28> activeCommands{{
     {"1", ActiveCommand::field}, {"2", ActiveCommand::field},        {"3", ActiveCommand::field},
     {"4", ActiveCommand::field}, {"5", ActiveCommand::field},        {"6", ActiveCommand::field},
