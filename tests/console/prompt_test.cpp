@@ -36,7 +36,8 @@ TEST_F(PromptTest, TextAnswersByTheItemRules) {
     console::resetConsole();
     test_support::setScript(line(c.typed));
     EXPECT_EQ(console::askText("Name"), c.answer) << c.typed;
-    EXPECT_EQ(row(1), std::string("Name? ") + c.typed);
+    const std::string shown = std::string("Name? ") + c.typed;
+    EXPECT_EQ(row(1), shown.substr(0, shown.find_last_not_of(' ') + 1));
     EXPECT_EQ(console::cursorRow(), 2);
     EXPECT_EQ(console::cursorColumn(), 1);
   }
