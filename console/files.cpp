@@ -56,8 +56,9 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// `progress` counts the bytes that went out, also when it throws.
 void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path,
-                     const std::string& where) {
+                     const std::string& where, std::size_t* progress = nullptr) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -66,6 +67,7 @@ void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path,
     }
     if (written == 0) throwFileError(ENOSPC, path, where);
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (progress) *progress += static_cast<std::size_t>(written);
   }
 }
 
@@ -198,13 +200,26 @@ void replaceFile(const std::string& path, std::string_view bytes, std::string wh
   commitReplacement(replacement);
 }
 
+// A failed append takes its bytes off again, so that the file is as it was; only when nothing
+// else was appended around them, so that a line another writer added is never cut.
 void appendToFile(const std::string& path, std::string_view bytes, std::string where) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (fd < 0) throwFileError(errno, path, std::move(where));
+  struct stat before {};
+  if (fstat(fd, &before) != 0) {
+    const int error = errno;
+    close(fd);
+    throwFileError(error, path, std::move(where));
+  }
+  std::size_t written = 0;
   try {
-    writeAllOrThrow(fd, bytes, path, where);
+    writeAllOrThrow(fd, bytes, path, where, &written);
     if (fdatasync(fd) != 0) throwFileError(errno, path, where);
   } catch (...) {
+    struct stat after {};
+    if (written > 0 && fstat(fd, &after) == 0 &&
+        after.st_size == before.st_size + static_cast<off_t>(written))
+      (void)!ftruncate(fd, before.st_size);  // best effort: the first error is the one to report
     close(fd);
     throw;
   }

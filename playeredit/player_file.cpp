@@ -1,6 +1,7 @@
 #include "player_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -297,11 +298,27 @@ void loadPlayerByNumber(EditorState& state, long recordNumber) {
   takeFields(record, state.currentPlayer);
 }
 
+// A failed write puts the record's old bytes back and cuts a file it lengthened back to its
+// old size (unless another writer has added to it since), so that players.dat is as it was.
 void savePlayerRecord(EditorState& state, long recordNumber) {
   const off_t offset = recordOffset(recordNumber, "savePlayerRecord");
   PlayerFile file(state, O_RDWR, "savePlayerRecord");
-  writeAt(file, offset, recordText(state.currentPlayer));
-  if (fdatasync(file.fd) != 0) file.fail(errno);
+  struct stat before {};
+  if (fstat(file.fd, &before) != 0) file.fail(errno);
+  std::string old(recordSize, '\0');
+  old.resize(readAt(file, offset, old));
+  try {
+    writeAt(file, offset, recordText(state.currentPlayer));
+    if (fdatasync(file.fd) != 0) file.fail(errno);
+  } catch (const console::FileError&) {
+    const off_t recordEnd = offset + static_cast<off_t>(recordSize);
+    struct stat after {};
+    if (!old.empty()) (void)!pwrite(file.fd, old.data(), old.size(), offset);  // best effort
+    if (before.st_size < recordEnd && fstat(file.fd, &after) == 0 &&
+        after.st_size > before.st_size && after.st_size <= recordEnd)
+      (void)!ftruncate(file.fd, before.st_size);
+    throw;
+  }
   file.closeChecked();
   clearPlayerRecord(state.currentPlayer);
 }
