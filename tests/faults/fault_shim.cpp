@@ -1,0 +1,313 @@
+// A fault-injection shim for the write paths. It interposes the file system calls that a
+// write makes and, while armed, counts them; at a chosen call it kills the process, makes the
+// call fail with an errno, or makes a write short. It is linked into the write-path driver
+// (which arms it around the one write under test) or preloaded into a whole program
+// (ORD_FAULT_ARMED=1 arms it from the start).
+//
+// Environment:
+//   ORD_FAULT_TRACE=FILE    append one line per counted call: its family name
+//   ORD_FAULT_KILL_AT=N     SIGKILL at the Nth counted call, before it runs
+//   ORD_FAULT_CALL=FAMILY   open, write, pwrite, fsync or rename: the family to fail
+//   ORD_FAULT_ERRNO=NAME    ENOSPC, EIO, EACCES, EFBIG; "short" writes half and returns;
+//                           "short+NAME" writes half, then the next call fails with NAME
+//                           (a disk that fills up in the middle of a write)
+//   ORD_FAULT_NTH=N         the Nth call of the family fails (default 1)
+//   ORD_FAULT_PERMANENT=1   that call and every later one of the family fail
+//   ORD_FAULT_ARMED=1       armed from the start
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+enum class Family { open, write, pwrite, fsync, rename, other };
+
+constexpr const char* familyNames[] = {"open", "write", "pwrite", "fsync", "rename", "other"};
+
+struct ErrnoName {
+  const char* name;
+  int value;
+};
+
+constexpr ErrnoName errnoNames[] = {
+    {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"EFBIG", EFBIG}, {"EDQUOT", EDQUOT},
+};
+
+int errnoNamed(std::string_view name) {
+  for (const auto& entry : errnoNames)
+    if (name == entry.name) return entry.value;
+  return EIO;
+}
+
+struct Settings {
+  bool loaded = false;
+  bool armed = false;
+  const char* tracePath = nullptr;
+  long killAt = 0;
+  bool failing = false;
+  Family failFamily = Family::other;
+  int failErrno = 0;
+  bool shortWrite = false;
+  int errnoAfterShort = 0;
+  long nth = 1;
+  bool permanent = false;
+  long counted = 0;               // armed calls of every family
+  long familyCount[6] = {};       // armed calls per family
+  bool shortDone = false;         // the short write has happened
+  bool failedAfterShort = false;  // and the call after it has failed
+};
+
+Settings settings;
+
+long numberFrom(const char* name, long fallback) {
+  const char* text = getenv(name);
+  return text && *text ? strtol(text, nullptr, 10) : fallback;
+}
+
+void loadSettings() {
+  if (settings.loaded) return;
+  settings.loaded = true;
+  settings.armed = numberFrom("ORD_FAULT_ARMED", 0) != 0;
+  settings.tracePath = getenv("ORD_FAULT_TRACE");
+  settings.killAt = numberFrom("ORD_FAULT_KILL_AT", 0);
+  settings.nth = numberFrom("ORD_FAULT_NTH", 1);
+  settings.permanent = numberFrom("ORD_FAULT_PERMANENT", 0) != 0;
+  const char* call = getenv("ORD_FAULT_CALL");
+  const char* error = getenv("ORD_FAULT_ERRNO");
+  if (!call || !error) return;
+  for (int family = 0; family < 5; ++family)
+    if (std::string_view(call) == familyNames[family]) settings.failFamily = Family(family);
+  if (settings.failFamily == Family::other) return;
+  settings.failing = true;
+  const std::string_view errorName = error;
+  if (errorName.starts_with("short")) {
+    settings.shortWrite = true;
+    if (errorName.size() > 6) settings.errnoAfterShort = errnoNamed(errorName.substr(6));
+  } else {
+    settings.failErrno = errnoNamed(errorName);
+  }
+}
+
+template <typename Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+void trace(Family family) {
+  if (!settings.tracePath) return;
+  static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+  static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto realClose = real<int (*)(int)>("close");
+  const int fd = realOpen(settings.tracePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  char line[16];
+  const int length = snprintf(line, sizeof line, "%s\n", familyNames[int(family)]);
+  realWrite(fd, line, size_t(length));
+  realClose(fd);
+}
+
+enum class Verdict { run, fail, shortWrite };
+
+// Counts one call and says what to do with it: run it, fail it (errno set), or write short.
+Verdict decide(Family family) {
+  loadSettings();
+  if (!settings.armed) return Verdict::run;
+  ++settings.counted;
+  const long ofFamily = ++settings.familyCount[int(family)];
+  trace(family);
+  if (settings.killAt == settings.counted) kill(getpid(), SIGKILL);
+  if (!settings.failing || family != settings.failFamily) return Verdict::run;
+  if (settings.shortWrite) {
+    if (ofFamily == settings.nth || (settings.permanent && ofFamily > settings.nth))
+      return Verdict::shortWrite;
+    if (settings.shortDone && settings.errnoAfterShort != 0 && !settings.failedAfterShort) {
+      settings.failedAfterShort = true;
+      errno = settings.errnoAfterShort;
+      return Verdict::fail;
+    }
+    return Verdict::run;
+  }
+  if (ofFamily == settings.nth || (settings.permanent && ofFamily > settings.nth)) {
+    errno = settings.failErrno;
+    return Verdict::fail;
+  }
+  return Verdict::run;
+}
+
+size_t shortened(size_t count) {
+  settings.shortDone = true;
+  return count > 1 ? count / 2 : count;
+}
+
+mode_t modeArgument(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// The write-path driver arms the shim around the write under test.
+__attribute__((visibility("default"))) void ordFaultArm(int on) {
+  loadSettings();
+  settings.armed = on != 0;
+}
+
+int open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  static auto next = real<int (*)(const char*, int, ...)>("open");
+  if (decide(Family::open) == Verdict::fail) return -1;
+  return next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  static auto next = real<int (*)(const char*, int, ...)>("open64");
+  if (decide(Family::open) == Verdict::fail) return -1;
+  return next(path, flags, mode);
+}
+
+int openat(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  static auto next = real<int (*)(int, const char*, int, ...)>("openat");
+  if (decide(Family::open) == Verdict::fail) return -1;
+  return next(directory, path, flags, mode);
+}
+
+int openat64(int directory, const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = modeArgument(flags, arguments);
+  va_end(arguments);
+  static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
+  if (decide(Family::open) == Verdict::fail) return -1;
+  return next(directory, path, flags, mode);
+}
+
+// glibc opens the temporary inside mkostemp without going through open().
+int mkostemp(char* pattern, int flags) {
+  static auto next = real<int (*)(char*, int)>("mkostemp");
+  if (decide(Family::open) == Verdict::fail) return -1;
+  return next(pattern, flags);
+}
+
+int mkostemp64(char* pattern, int flags) {
+  static auto next = real<int (*)(char*, int)>("mkostemp64");
+  if (decide(Family::open) == Verdict::fail) return -1;
+  return next(pattern, flags);
+}
+
+ssize_t write(int fd, const void* bytes, size_t count) {
+  static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+  switch (decide(Family::write)) {
+    case Verdict::fail:
+      return -1;
+    case Verdict::shortWrite:
+      return next(fd, bytes, shortened(count));
+    case Verdict::run:
+      break;
+  }
+  return next(fd, bytes, count);
+}
+
+ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
+  static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  switch (decide(Family::pwrite)) {
+    case Verdict::fail:
+      return -1;
+    case Verdict::shortWrite:
+      return next(fd, bytes, shortened(count), offset);
+    case Verdict::run:
+      break;
+  }
+  return next(fd, bytes, count, offset);
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
+  static auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  switch (decide(Family::pwrite)) {
+    case Verdict::fail:
+      return -1;
+    case Verdict::shortWrite:
+      return next(fd, bytes, shortened(count), offset);
+    case Verdict::run:
+      break;
+  }
+  return next(fd, bytes, count, offset);
+}
+
+int fsync(int fd) {
+  static auto next = real<int (*)(int)>("fsync");
+  if (decide(Family::fsync) == Verdict::fail) return -1;
+  return next(fd);
+}
+
+int fdatasync(int fd) {
+  static auto next = real<int (*)(int)>("fdatasync");
+  if (decide(Family::fsync) == Verdict::fail) return -1;
+  return next(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto next = real<int (*)(const char*, const char*)>("rename");
+  if (decide(Family::rename) == Verdict::fail) return -1;
+  return next(from, to);
+}
+
+int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
+  static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+  if (decide(Family::rename) == Verdict::fail) return -1;
+  return next(fromDirectory, from, toDirectory, to);
+}
+
+// Counted so that a kill can fall between any two steps; never failed.
+int fchmod(int fd, mode_t mode) {
+  static auto next = real<int (*)(int, mode_t)>("fchmod");
+  decide(Family::other);
+  return next(fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  static auto next = real<int (*)(int, uid_t, gid_t)>("fchown");
+  decide(Family::other);
+  return next(fd, owner, group);
+}
+
+int close(int fd) {
+  static auto next = real<int (*)(int)>("close");
+  decide(Family::other);
+  return next(fd);
+}
+
+int ftruncate(int fd, off_t length) {
+  static auto next = real<int (*)(int, off_t)>("ftruncate");
+  decide(Family::other);
+  return next(fd, length);
+}
+
+int unlink(const char* path) {
+  static auto next = real<int (*)(const char*)>("unlink");
+  decide(Family::other);
+  return next(path);
+}
+
+}  // extern "C"

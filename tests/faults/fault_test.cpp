@@ -1,0 +1,309 @@
+// Crash safety and injected faults on every write path. The write-path driver runs each write
+// in a child process with the fault shim: first once to list the write's system calls, then
+// killed at each of them in turn, then with each errno (and short writes) injected into each
+// call family, once and from then on. Afterwards every file of the game directory must hold
+// its old or its new content whole, and a failed write must leave all of them as they were.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ordedit.h"
+#include "ordmon.h"
+#include "session.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Snapshot = std::map<std::string, std::string>;  // file name -> content
+
+std::string recordBytes(const std::string& alias, char filler) {
+  std::string record = alias;
+  record.resize(15, ' ');
+  record.resize(238, filler);
+  return record + "  ";
+}
+
+// The same game directory for every path: each file the paths write, and old backups that
+// differ from the data so that a backup's old and new content can be told apart.
+void writeGame(const test_support::GameDirectory& dir) {
+  dir.write("namelist.dat", "Alice Smith ~Alice\r\nBob Jones ~Bob\r\nCarol King ~Carol\r\n");
+  dir.write("namelist.fbl", "Old Backup ~Old\r\n");
+  std::string players;
+  for (const char* alias : {"Alice", "Bob", "Carol", "Dave", "Eve"})
+    players += recordBytes(alias, alias[0]);
+  dir.write("players.dat", players);
+  dir.write("players.fbl", recordBytes("Old", 'o'));
+  dir.write("monsters.1", " 3 \r\nRat\r\nBat\r\nSlime\r\n");
+  dir.write("monsters.1a", " 1 \r\nOld Rat\r\n");
+}
+
+Snapshot snapshot(const test_support::GameDirectory& dir) {
+  Snapshot files;
+  for (const auto& entry : fs::directory_iterator(dir.game()))
+    files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+  return files;
+}
+
+// Temporaries are the hidden files.
+std::vector<std::string> strays(const Snapshot& files) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : files)
+    if (name.starts_with(".")) names.push_back(name);
+  return names;
+}
+
+Snapshot withoutStrays(Snapshot files) {
+  std::erase_if(files, [](const auto& file) { return file.first.starts_with("."); });
+  return files;
+}
+
+struct DriverRun {
+  int exitStatus = -1;  // -1 when killed
+  int signal = 0;
+  std::string output;
+};
+
+// Runs the driver with the shim settings added to the environment.
+DriverRun runDriver(const std::string& path, const std::string& prefix, int number,
+                    const std::vector<std::string>& settings) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable)
+    if (!std::string_view(*variable).starts_with("ORD_FAULT_")) environment.emplace_back(*variable);
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  std::vector<char*> environmentPointers;
+  for (auto& variable : environment) environmentPointers.push_back(variable.data());
+  environmentPointers.push_back(nullptr);
+
+  const std::string outputPath = prefix + "../driver-output";
+  std::string numberText = std::to_string(number);
+  std::string binary = WRITE_PATHS_BINARY;
+  std::string pathName = path;
+  std::string prefixText = prefix;
+  std::array<char*, 5> argv{binary.data(), pathName.data(), prefixText.data(), numberText.data(),
+                            nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  DriverRun run;
+  if (posix_spawn(&child, binary.c_str(), &actions, nullptr, argv.data(),
+                  environmentPointers.data()) != 0) {
+    ADD_FAILURE() << "cannot start " << binary;
+    return run;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  std::ifstream in(outputPath, std::ios::binary);
+  run.output.assign(std::istreambuf_iterator<char>(in), {});
+  fs::remove(outputPath);
+  return run;
+}
+
+enum class Program { ordedit, ordmon };
+
+struct WritePath {
+  const char* name;
+  int number;
+  Program nextStart;
+  const char* label;  // for the test name
+};
+
+void PrintTo(const WritePath& path, std::ostream* out) {
+  *out << path.label;
+}
+
+constexpr std::array<WritePath, 8> writePaths{{
+    {"backup-namelist", 1, Program::ordedit, "NameListBackup"},
+    {"backup-players", 1, Program::ordedit, "PlayersBackup"},
+    {"rewrite-namelist", 1, Program::ordedit, "RewriteNameList"},
+    {"save-record", 2, Program::ordedit, "SaveMiddleRecord"},
+    {"save-record", 6, Program::ordedit, "SaveRecordPastTheEnd"},
+    {"append-name", 1, Program::ordedit, "ReactivationAppend"},
+    {"backup-monsters", 1, Program::ordmon, "MonsterBackup"},
+    {"save-monsters", 1, Program::ordmon, "SaveMonsterLevel"},
+}};
+
+// The next start of the program that owns the files, run until it waits for a key it is
+// not given; its start-up removes the temporaries an interrupted write left.
+void startNext(Program program) {
+  const auto result = test_support::runSession(
+      program == Program::ordedit ? ordedit::runOrdedit : ordmon::runOrdmon, {"\r"});
+  EXPECT_TRUE(result.scriptExhausted || result.status == 0) << result.screen;
+}
+
+// What a clean run of the path does: its system calls in order, and the files afterwards.
+struct Baseline {
+  Snapshot before;
+  Snapshot after;
+  std::vector<std::string> calls;
+};
+
+Baseline baselineOf(const WritePath& path) {
+  test_support::GameDirectory dir;
+  writeGame(dir);
+  Baseline baseline;
+  baseline.before = snapshot(dir);
+  const std::string tracePath = dir.root().string() + "/trace";
+  const DriverRun run =
+      runDriver(path.name, dir.prefix(), path.number, {"ORD_FAULT_TRACE=" + tracePath});
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  baseline.after = snapshot(dir);
+  std::ifstream trace(tracePath);
+  for (std::string call; std::getline(trace, call);) baseline.calls.push_back(call);
+  EXPECT_NE(baseline.before, baseline.after) << path.name << " changed nothing";
+  return baseline;
+}
+
+// Each file holds its old or its new content whole (a missing file counts as content of its
+// own), whatever was interrupted.
+std::string mixedFiles(const Baseline& baseline, const Snapshot& now) {
+  std::string faults;
+  std::map<std::string, bool> names;
+  for (const auto* files : {&baseline.before, &baseline.after, &now})
+    for (const auto& [name, content] : *files)
+      if (!name.starts_with(".")) names[name] = true;
+  const auto contentIn = [](const Snapshot& files, const std::string& name) {
+    const auto found = files.find(name);
+    return found == files.end() ? std::string("<missing>") : found->second;
+  };
+  for (const auto& [name, unused] : names) {
+    const std::string current = contentIn(now, name);
+    if (current != contentIn(baseline.before, name) && current != contentIn(baseline.after, name))
+      faults += name + " holds neither its old nor its new content (" +
+                std::to_string(current.size()) + " bytes); ";
+  }
+  return faults;
+}
+
+class WritePathTest : public ::testing::TestWithParam<WritePath> {};
+
+TEST_P(WritePathTest, AKillAtEverySystemCallLeavesOldOrNewFilesAndNoStrayTemporary) {
+  const WritePath& path = GetParam();
+  const Baseline baseline = baselineOf(path);
+  ASSERT_FALSE(baseline.calls.empty());
+  int survived = 0;
+  const int points = static_cast<int>(baseline.calls.size());
+  for (int point = 1; point <= points; ++point) {
+    SCOPED_TRACE("killed at call " + std::to_string(point) + " (" + baseline.calls[point - 1] +
+                 ")");
+    test_support::GameDirectory dir;
+    writeGame(dir);
+    const DriverRun run = runDriver(path.name, dir.prefix(), path.number,
+                                    {"ORD_FAULT_KILL_AT=" + std::to_string(point)});
+    EXPECT_EQ(run.signal, SIGKILL) << run.output;
+    const Snapshot killed = snapshot(dir);
+    const std::string faults = mixedFiles(baseline, killed);
+    EXPECT_EQ(faults, "");
+    startNext(path.nextStart);
+    const auto left = strays(snapshot(dir));
+    EXPECT_TRUE(left.empty()) << left.front();
+    if (run.signal == SIGKILL && faults.empty() && left.empty()) ++survived;
+  }
+  std::cout << "[ crashes  ] " << path.label << ": " << survived << " of " << points
+            << " kill points survived\n";
+  EXPECT_EQ(survived, points);
+}
+
+struct InjectedErrno {
+  const char* name;
+  const char* message;
+};
+
+constexpr std::array<InjectedErrno, 4> injectedErrnos{{
+    {"ENOSPC", "Disk full"},
+    {"EIO", "Device I/O error"},
+    {"EACCES", "Permission denied"},
+    {"EFBIG", "Disk full"},
+}};
+
+constexpr std::array<const char*, 5> families{"open", "write", "pwrite", "fsync", "rename"};
+
+struct FaultCase {
+  std::string family;
+  std::string error;  // the ORD_FAULT_ERRNO setting
+  int nth = 1;
+  bool permanent = false;
+  std::string message;        // what the operator must see; empty when the write goes through
+  bool mayGoThrough = false;  // a once-only fault after the new file is in place
+};
+
+std::string describe(const FaultCase& fault) {
+  return fault.family + " " + fault.error + (fault.permanent ? " from call " : " at call ") +
+         std::to_string(fault.nth);
+}
+
+std::vector<FaultCase> faultCasesFor(const Baseline& baseline) {
+  std::vector<FaultCase> cases;
+  for (const char* family : families) {
+    const int calls =
+        static_cast<int>(std::count(baseline.calls.begin(), baseline.calls.end(), family));
+    if (calls == 0) continue;
+    for (const auto& error : injectedErrnos) {
+      for (int nth = 1; nth <= calls; ++nth)
+        cases.push_back({family, error.name, nth, false, error.message, nth > 1});
+      cases.push_back({family, error.name, 1, true, error.message, false});
+    }
+    if (std::string_view(family) == "write" || std::string_view(family) == "pwrite") {
+      cases.push_back({family, "short", 1, false, "", false});
+      cases.push_back({family, "short", 1, true, "", false});
+      cases.push_back({family, "short+ENOSPC", 1, false, "Disk full", false});
+    }
+  }
+  return cases;
+}
+
+TEST_P(WritePathTest, EveryInjectedFaultEndsInItsMessageWithTheFilesAsTheyWere) {
+  const WritePath& path = GetParam();
+  const Baseline baseline = baselineOf(path);
+  int passed = 0;
+  const auto cases = faultCasesFor(baseline);
+  for (const FaultCase& fault : cases) {
+    SCOPED_TRACE(describe(fault));
+    test_support::GameDirectory dir;
+    writeGame(dir);
+    std::vector<std::string> settings{"ORD_FAULT_CALL=" + fault.family,
+                                      "ORD_FAULT_ERRNO=" + fault.error,
+                                      "ORD_FAULT_NTH=" + std::to_string(fault.nth)};
+    if (fault.permanent) settings.emplace_back("ORD_FAULT_PERMANENT=1");
+    const DriverRun run = runDriver(path.name, dir.prefix(), path.number, settings);
+    const Snapshot after = snapshot(dir);
+    const bool reported =
+        !fault.message.empty() && run.output.find(": " + fault.message) != std::string::npos;
+    const bool keptOld = withoutStrays(after) == baseline.before;
+    const bool wentThrough = run.exitStatus == 0 && run.output.empty() && after == baseline.after;
+    bool good = false;
+    if (fault.message.empty())
+      good = wentThrough;
+    else
+      good = (reported && keptOld && strays(after).empty()) || (fault.mayGoThrough && wentThrough);
+    EXPECT_TRUE(good) << "output: " << run.output << "exit " << run.exitStatus
+                      << (keptOld ? ", files as before" : ", files changed")
+                      << (strays(after).empty() ? "" : ", a temporary left");
+    if (good) ++passed;
+  }
+  std::cout << "[ faults   ] " << path.label << ": " << passed << " of " << cases.size()
+            << " injected faults handled\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(, WritePathTest, ::testing::ValuesIn(writePaths),
+                         [](const auto& test) { return std::string(test.param.label); });
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Saving record k of players.dat changes exactly the bytes of record k: the first, a middle
+// and the last record, the one past the end, and records that lie across a 4 KiB boundary of
+// the file (record 18 spans bytes 4080 to 4319, record 35 bytes 8160 to 8399). A record is
+// loaded, one field changed and saved, so only that field's columns may differ.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "player_file.h"
+#include "player_records.h"
+#include "session.h"
+#include "state.h"
+
+namespace {
+
+constexpr std::size_t recordCount = 40;
+
+std::string playersFile() {
+  std::string bytes;
+  for (std::size_t number = 1; number <= recordCount; ++number) {
+    test_support::PlayerFields fields;
+    fields.alias = "Player" + std::to_string(number);
+    fields.guardName = "Guard" + std::to_string(number);
+    fields.recordTail = std::string(100, char('a' + number % 26));
+    bytes += test_support::playerRecordBytes(fields);
+  }
+  return bytes;
+}
+
+TEST(RecordIsolationTest, SavingRecordKChangesOnlyTheBytesOfRecordK) {
+  int checked = 0;
+  const long numbers[] = {1, 17, 18, 20, 34, 35, 39, 40, 41};
+  for (const long number : numbers) {
+    SCOPED_TRACE("record " + std::to_string(number));
+    test_support::GameDirectory dir;
+    const std::string before = playersFile();
+    dir.write("players.dat", before);
+    ordedit::EditorState state;
+    state.gameDirectory = dir.prefix();
+
+    const std::size_t offset = static_cast<std::size_t>(number - 1) * ordedit::recordSize;
+    const bool inFile = offset < before.size();
+    // Past the end a new record is written: all spaces but the one field.
+    if (inFile)
+      ordedit::loadPlayerByNumber(state, number);
+    else
+      ordedit::clearPlayerRecord(state.currentPlayer);
+    state.currentPlayer.guardName = "Changed";
+    ordedit::savePlayerRecord(state, number);
+
+    const std::string after = dir.read("players.dat");
+    std::string expected = before;
+    if (inFile)
+      expected.replace(offset + test_support::guardNameColumns.first - 1,
+                       test_support::guardNameColumns.width, "Changed   ");
+    else
+      expected += std::string(ordedit::recordSize, ' ')
+                      .replace(test_support::guardNameColumns.first - 1, 7, "Changed");
+    ASSERT_EQ(after.size(), expected.size());
+    std::size_t firstDifference = 0;
+    while (firstDifference < after.size() && after[firstDifference] == expected[firstDifference])
+      ++firstDifference;
+    EXPECT_EQ(after, expected) << "first wrong byte at offset " << firstDifference;
+    if (after == expected) ++checked;
+  }
+  std::cout << "[ records  ] " << checked << " of " << std::size(numbers)
+            << " saved records changed only their own bytes\n";
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// Runs one write path of the programs, with the fault shim armed around the write alone, so
+// that the shim's counts, kills and faults fall on that write's system calls.
+//
+//   write_paths PATH GAME_PREFIX [NUMBER]
+//
+// PATH is one of the names in `writePaths` below; NUMBER is the record number for
+// save-record and the level for the monster paths. A file error is printed as
+// "error: MESSAGE" and ends with status 3; a backup prints the copy's own report line as
+// "report: LINE". Status 0 when the write went through.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "command.h"
+#include "console.h"
+#include "files.h"
+#include "level_file.h"
+#include "namelist.h"
+#include "player_file.h"
+#include "screen.h"
+#include "state.h"
+#include "terminal.h"
+
+extern "C" void ordFaultArm(int on);
+
+namespace console {
+
+// No terminal: nothing is shown, and no path under test waits for a key.
+void terminalPresent(const Screen&) {}
+void terminalFetchKeys(std::deque<std::string>& keys, bool) {
+  keys.emplace_back("\r");
+}
+
+}  // namespace console
+
+namespace {
+
+struct Arguments {
+  std::string prefix;
+  int number = 1;
+};
+
+void backUp(const Arguments& arguments, const std::string& data, const std::string& backup) {
+  const std::string command = "copy " + arguments.prefix + data + " " + arguments.prefix + backup;
+  ordFaultArm(1);
+  console::runCommand(command);
+  ordFaultArm(0);
+  for (int row = 1; row <= console::screenRows; ++row) {
+    std::string text = console::rowText(console::screen(), row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty()) std::printf("report: %s\n", text.c_str());
+  }
+}
+
+void backUpNameList(const Arguments& arguments) {
+  backUp(arguments, "namelist.dat", "namelist.fbl");
+}
+void backUpPlayers(const Arguments& arguments) {
+  backUp(arguments, "players.dat", "players.fbl");
+}
+
+void backUpMonsters(const Arguments& arguments) {
+  const std::string level = "monsters." + ordmon::levelText(arguments.number);
+  backUp(arguments, level, level + "a");
+}
+
+// The save sequence's rename: entry 1 gets a new alias and the list is rewritten.
+void rewriteNameList(const Arguments& arguments) {
+  ordedit::EditorState state;
+  state.gameDirectory = arguments.prefix;
+  ordedit::loadNameList(state);
+  ordFaultArm(1);
+  ordedit::renameNameEntry(state, 1, "Renamed");
+  ordFaultArm(0);
+}
+
+void savePlayerRecord(const Arguments& arguments) {
+  ordedit::EditorState state;
+  state.gameDirectory = arguments.prefix;
+  ordedit::PlayerRecord& player = state.currentPlayer;
+  player.alias = "Newcomer";
+  player.moneyOnHand = " 4321";
+  player.moneyInStash = " 0";
+  player.sex = "F";
+  player.escapeCode = "ABCD";
+  player.statusString = "  ! 5 12 3 ! ! ! 01 |";
+  player.weapon = "c";
+  player.defense = "d";
+  player.hitPoints = " 77";
+  player.experience = " 1500";
+  player.level = "4";
+  player.lastPlayDate = "12-22-2026";
+  player.closetFights = "10";
+  player.playerFights = "3";
+  player.kills = "12";
+  player.guardName = "Grimsby";
+  player.bribe = " 250";
+  player.recordTail = std::string(ordedit::recordTailWidth, 'T');
+  ordFaultArm(1);
+  ordedit::savePlayerRecord(state, arguments.number);
+  ordFaultArm(0);
+}
+
+void appendNameLine(const Arguments& arguments) {
+  ordedit::EditorState state;
+  state.gameDirectory = arguments.prefix;
+  ordFaultArm(1);
+  ordedit::appendNameLine(state, {"Revived Person", "Revived"});
+  ordFaultArm(0);
+}
+
+// The list is loaded, one name added, and saved.
+void saveMonsterLevel(const Arguments& arguments) {
+  ordmon::OrdmonState state;
+  state.gameDirectory = arguments.prefix;
+  ordmon::loadMonsterLevel(state, arguments.number);
+  ordmon::MonsterList& list = state.monsters;
+  if (list.monsterCount < ordmon::maxMonsters) list.names[list.monsterCount++] = "Fresh Monster";
+  ordFaultArm(1);
+  ordmon::saveMonsterLevel(state);
+  ordFaultArm(0);
+}
+
+struct WritePath {
+  std::string_view name;
+  void (*run)(const Arguments&);
+};
+
+constexpr std::array<WritePath, 7> writePaths{{
+    {"backup-namelist", backUpNameList},
+    {"backup-players", backUpPlayers},
+    {"rewrite-namelist", rewriteNameList},
+    {"save-record", savePlayerRecord},
+    {"append-name", appendNameLine},
+    {"backup-monsters", backUpMonsters},
+    {"save-monsters", saveMonsterLevel},
+}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: write_paths PATH GAME_PREFIX [NUMBER]\n");
+    return 2;
+  }
+  const Arguments arguments{argv[2], argc > 3 ? std::atoi(argv[3]) : 1};
+  for (const auto& path : writePaths) {
+    if (path.name != argv[1]) continue;
+    try {
+      path.run(arguments);
+    } catch (const console::FileError& error) {
+      ordFaultArm(0);
+      std::printf("error: %s\n", error.what());
+      return 3;
+    }
+    return 0;
+  }
+  std::fprintf(stderr, "write_paths: unknown path %s\n", argv[1]);
+  return 2;
+}
