@@ -8,6 +8,7 @@
 #   make install      build a Release in build-release/ and install both programs and their man
 #                     pages under PREFIX (default /usr/local); DESTDIR stages the install
 #   make deb          build the Debian package ordwick-tools in build-release/
+#   make screenshots  play the screens on the demo game and write the pictures in docs/screens/
 #   make clean        remove build/, build-asan/ and build-release/
 
 BUILD_DIR := build
@@ -33,7 +34,7 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 configure = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
   -DORD_WERROR=$(WERROR_FLAG) -DORD_SANITIZE=$(2) -DBUILD_TESTING=ON --log-level=WARNING
 
-.PHONY: all deps build test demo-programs demo demo-mon demo-reset release install deb clean
+.PHONY: all deps build test demo-programs demo demo-mon demo-reset release install deb screenshots clean
 
 all: build
 
@@ -87,6 +88,13 @@ install: release
 
 deb: release
 	cd $(RELEASE_DIR) && cpack -G DEB
+
+# The pictures are drawn from the real programs in a pseudo-terminal; the test of the same name
+# fails when a checked-in picture no longer matches.
+screenshots: deps
+	@$(call configure,$(BUILD_DIR),OFF)
+	ninja -C $(BUILD_DIR) screen_pictures_test
+	ORD_UPDATE_PICTURES=1 $(BUILD_DIR)/tests/docs/screen_pictures_test
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR)
