@@ -271,6 +271,9 @@ void clearPlayerRecord(PlayerRecord& record) {
 bool findPlayerByAlias(EditorState& state, const std::string& alias) {
   PlayerFile file(state, O_RDONLY, "findPlayerByAlias");
   state.currentPlayer.alias.clear();
+  // An empty alias (a name-list line without a tilde) names no player: it would match the
+  // blank record that ends the player data, and a save would turn that record into a player.
+  if (alias.empty()) return false;
   const std::string wanted = upperCased(alias);
   std::string block;
   for (std::size_t first = 0;; first += recordsPerBlock) {

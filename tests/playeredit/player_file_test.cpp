@@ -256,6 +256,7 @@ TEST_F(PlayerFileTest, FindPlayerByAliasCases) {
       {"only a-z change case", {"\xe4ngel"}, "\xc4NGEL", 0},
       {"deleted records take part", {"Deleted2", "Ann"}, "DELETED2", 1},
       {"empty file", {}, "Ann", 0},
+      {"an empty alias finds no blank record", {"Ann", "", "Cy"}, "", 0},
   };
   for (const auto& c : cases) {
     std::vector<std::string> records;
