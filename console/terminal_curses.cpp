@@ -39,8 +39,9 @@ constexpr int brightBit = 8;
 // foreground is its base colour in bold. monochrome: bold for bright, reverse for a background.
 enum class ColourMode { sixteen, eightAndBold, monochrome };
 
-// Visible ASCII for the glyphs of bytes 0x00-0x1F and 0x7F-0xFF, for a locale that cannot show
-// them.
+// Visible ASCII for the glyphs of bytes 0x00-0x1F, 0x7F and 0x80-0xFF, for a locale that cannot
+// show them.
+constexpr char houseStandIn = '^';
 constexpr std::string_view lowStandIns = " oo****.#o#mfdd*><|!PS_|^v><L-^v";
 constexpr std::string_view highStandIns =
     "CueaaaaceeeiiiAA"
@@ -117,7 +118,9 @@ void setUpColours() {
 wchar_t shownGlyph(std::uint8_t byte) {
   const char32_t glyph = glyphOf(byte);
   if (terminal.unicode || glyph < 0x80) return static_cast<wchar_t>(glyph);
-  return static_cast<wchar_t>(byte < 0x20 ? lowStandIns[byte] : highStandIns[byte - 0x80]);
+  if (byte < 0x20) return static_cast<wchar_t>(lowStandIns[byte]);
+  if (byte < 0x80) return static_cast<wchar_t>(houseStandIn);
+  return static_cast<wchar_t>(highStandIns[byte - 0x80]);
 }
 
 void drawCell(int row, int column, const Cell& cell) {
