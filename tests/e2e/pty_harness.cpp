@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -160,7 +161,10 @@ void PtySession::onOutput(const char* bytes, size_t length, void* user) {
 int PtySession::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* session = static_cast<PtySession*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) session->cursorVisible_ = value->boolean != 0;
-  if (prop == VTERM_PROP_ALTSCREEN) session->alternateScreen_ = value->boolean != 0;
+  if (prop == VTERM_PROP_ALTSCREEN) {
+    session->alternateScreen_ = value->boolean != 0;
+    if (session->alternateScreen_) ++session->alternateScreenEntries_;
+  }
   return 1;
 }
 
@@ -175,6 +179,7 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
     const ssize_t got = read(master_, buffer, sizeof buffer);
     if (got <= 0) break;
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
+    outputBytes_ += static_cast<std::size_t>(got);
     any = true;
   }
   return any;
@@ -313,6 +318,15 @@ termios PtySession::lineSettings() const {
   termios settings{};
   tcgetattr(slave_, &settings);
   return settings;
+}
+
+char PtySession::processState() const {
+  std::ifstream stat("/proc/" + std::to_string(child_) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // The state follows the command name, which is in parentheses.
+  const std::size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
 bool sameLineSettings(const termios& a, const termios& b) {

@@ -68,7 +68,9 @@ class PtySession {
   void resize(int rows, int columns);
   void signal(int signalNumber);
 
-  // Reads output until the condition holds; false when the deadline passed first.
+  // Reads output until the condition holds; false when the deadline passed first. The output
+  // of one screen update may arrive in several pieces: wait for the last thing it draws (curses
+  // draws from the top row down), then look at the rest.
   bool waitUntil(const std::function<bool()>& condition,
                  std::chrono::milliseconds deadline = defaultDeadline);
   bool waitForText(int row, std::string_view text,
@@ -87,11 +89,16 @@ class PtySession {
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }
   bool alternateScreen() const { return alternateScreen_; }
+  int alternateScreenEntries() const { return alternateScreenEntries_; }
+  // Every byte the program has written to the terminal so far.
+  std::size_t outputBytes() const { return outputBytes_; }
 
   // The pseudo-terminal's line settings now, and as they were before the program started.
   termios lineSettings() const;
   const termios& initialLineSettings() const { return initialSettings_; }
   bool running();
+  // The program's scheduler state from /proc ('S' sleeping, 'R' running, ...).
+  char processState() const;
 
  private:
   bool pump(std::chrono::milliseconds timeout);
@@ -109,6 +116,8 @@ class PtySession {
   VTermScreenCallbacks callbacks_{};
   bool cursorVisible_ = true;
   bool alternateScreen_ = false;
+  int alternateScreenEntries_ = 0;
+  std::size_t outputBytes_ = 0;
 };
 
 // True when two sets of line settings agree in every flag and control character.

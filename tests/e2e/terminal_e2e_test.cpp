@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "glyphs.h"
 #include "pty_harness.h"
 #include "session.h"
 
@@ -185,6 +188,19 @@ TEST(TerminalE2ETest, MissingInfoDatStopsWithFileNotFound) {
   EXPECT_FALSE(game.exists("namelist.fbl"));
 }
 
+// Waiting for a key blocks: sampled again and again, the program is always asleep.
+TEST(TerminalE2ETest, WaitingForAKeySleeps) {
+  const OrdeditGame game;
+  PtySession session(launchIn(game, ordeditPath));
+  ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
+  for (int sample = 0; sample < 50; ++sample) {
+    ASSERT_EQ(session.processState(), 'S') << "sample " << sample;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
 struct StopCase {
   int signalNumber;
   const char* name;
@@ -207,6 +223,28 @@ TEST(TerminalE2ETest, StopSignalsRestoreTheTerminalAndExit128PlusSignal) {
   }
 }
 
+// Suspended, the program gives the terminal back; resumed, it enters the alternate screen
+// again (which comes up blank) and draws its whole screen there. The program runs as the
+// pseudo-terminal's session leader, an orphaned process group that the stop signal does not
+// stop, so the suspension ends at once.
+TEST(TerminalE2ETest, SuspendAndResumeRepaints) {
+  const OrdeditGame game;
+  PtySession session(launchIn(game, ordeditPath));
+  ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
+  ASSERT_EQ(session.alternateScreenEntries(), 1);
+  session.signal(SIGTSTP);
+  ASSERT_TRUE(session.waitUntil([&] {
+    return session.alternateScreenEntries() == 2 && session.alternateScreen() &&
+           session.rowText(4) == "Press any key";
+  })) << session.screenText();
+  EXPECT_EQ(session.rowText(1), backupNoticeRows[0]);
+  EXPECT_EQ(e2e::pcForeground(session.cellAt(1, 1)), 14);
+  session.sendBytes(" ");
+  EXPECT_TRUE(session.waitUntil([&] { return game.exists("players.fbl"); }));
+  session.signal(SIGTERM);
+  ASSERT_TRUE(session.waitForExit());
+}
+
 // After the program the shell's own line editing works again: what is typed is echoed and
 // read as a line.
 TEST(TerminalE2ETest, TerminalUsableAfterTheProgram) {
@@ -226,30 +264,74 @@ TEST(TerminalE2ETest, TerminalUsableAfterTheProgram) {
   EXPECT_TRUE(session.screenContains("typed\n")) << "echoed: " << session.screenText();
 }
 
-// A level file whose one name holds control bytes (an escape sequence among them) and high
-// bytes, shown by ORDMON's list.
-const std::string oddName = "\x01\x1B[2J\x7F\xB0\xDB\xC4\xE1";
+// A level file whose first name holds control bytes (an escape sequence among them) and high
+// bytes, then names that hold every other byte a name can hold: not CR, LF, the end-of-file
+// mark 0x1A, a comma, a backtick (a colour code), nor a space or double quote (kept out of the
+// names' ends).
+struct LevelWithEveryByte {
+  std::vector<std::string> names{"\x01\x1B[2J\x7F\xB0\xDB\xC4\xE1"};
+
+  LevelWithEveryByte() {
+    std::string name;
+    for (int byte = 1; byte <= 0xFF; ++byte) {
+      if (std::string_view("\r\n\x1A ,\"`").find(static_cast<char>(byte)) != std::string_view::npos)
+        continue;
+      name += static_cast<char>(byte);
+      if (name.size() == 12 || byte == 0xFF) names.push_back(std::exchange(name, {}));
+    }
+  }
+  std::string file() const {
+    std::string bytes = " " + std::to_string(names.size()) + " \r\n";
+    for (const std::string& name : names) bytes += name + "\r\n";
+    return bytes;
+  }
+};
+
+// Where ORDMON's list shows entry n's name: three columns of twenty, each entry as its number
+// text (a space and the digits) and three spaces.
+std::pair<int, int> nameCell(int entry) {
+  constexpr int listColumns[] = {1, 25, 50};
+  const int column = listColumns[(entry - 1) / 20];
+  return {(entry - 1) % 20 + 1, column + 1 + static_cast<int>(std::to_string(entry).size()) + 3};
+}
 
 struct GlyphCase {
   const char* lang;
-  const char* shown;
+  const char* firstRow;
+  bool unicode;
 };
 
-TEST(TerminalE2ETest, ControlAndHighBytesShowAsGlyphs) {
-  const GlyphCase cases[] = {{"C.UTF-8", " 1   ☺←[2J⌂░█─ß"}, {"C", " 1   o<[2J^##-B"}};
+TEST(TerminalE2ETest, EveryByteShowsAsItsGlyphOrAnAsciiStandIn) {
+  const GlyphCase cases[] = {{"C.UTF-8", " 1   ☺←[2J⌂░█─ß", true}, {"C", " 1   o<[2J^##-B", false}};
+  const LevelWithEveryByte level;
   for (const GlyphCase& c : cases) {
     const test_support::GameDirectory game;
-    game.write("monsters.1", " 1 \r\n" + oddName + "\r\n");
+    game.write("monsters.1", level.file());
     Launch launch = launchIn(game, ordmonPath);
     launch.lang = c.lang;
     PtySession session(launch);
     ASSERT_TRUE(session.waitForText(3, "Press any key")) << c.lang << session.screenText();
     session.sendBytes(" ");
-    ASSERT_TRUE(session.waitUntil([&] { return session.rowText(1) == c.shown; }))
-        << c.lang << "\n"
-        << session.screenText();
+    // The status row is drawn last.
+    ASSERT_TRUE(session.waitForText(24, "Ord Mon")) << c.lang << "\n" << session.screenText();
+    EXPECT_EQ(session.rowText(1).rfind(c.firstRow, 0), 0u) << c.lang << session.screenText();
     // The escape byte moved nothing: the menu is in place below the list.
     EXPECT_TRUE(session.rowContains(21, "dd a monster")) << c.lang << session.screenText();
+    for (std::size_t entry = 1; entry <= level.names.size(); ++entry) {
+      const auto [row, column] = nameCell(static_cast<int>(entry));
+      const std::string& name = level.names[entry - 1];
+      for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(name[i]);
+        const char32_t glyph = console::glyphOf(byte);
+        const char32_t shown = session.cellAt(row, column + static_cast<int>(i)).character;
+        if (c.unicode || glyph < 0x80) {
+          EXPECT_EQ(shown, glyph) << c.lang << " byte " << int{byte};
+        } else {
+          EXPECT_TRUE((shown > 0x20 && shown < 0x7F) || (byte == 0xFF && shown == U' '))
+              << c.lang << " byte " << int{byte} << " shows as " << std::uint32_t{shown};
+        }
+      }
+    }
     session.signal(SIGTERM);
     ASSERT_TRUE(session.waitForExit()) << c.lang;
   }
@@ -294,7 +376,8 @@ TEST(TerminalE2ETest, SmallTerminalShowsANoticeUntilEnlarged) {
   launch.rows = 20;
   launch.columns = 60;
   PtySession session(launch);
-  ASSERT_TRUE(session.waitForText(1, "The terminal is too small.")) << session.screenText();
+  ASSERT_TRUE(session.waitForText(4, "Please enlarge it.")) << session.screenText();
+  EXPECT_EQ(session.rowText(1), "The terminal is too small.");
   EXPECT_TRUE(session.screenContains("it has 60 columns, 20 rows.")) << session.screenText();
   EXPECT_FALSE(session.screenContains("Press any key"));
   session.resize(25, 80);
