@@ -285,6 +285,18 @@ std::string PtySession::rowText(int row) const {
   return text;
 }
 
+std::string PtySession::firstUnpaintedCell() const {
+  constexpr int textAreaRows = 24;
+  for (int row = 1; row <= textAreaRows; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      const ShownCell cell = cellAt(row, column);
+      if (cell.foreground < 0 || cell.background < 0)
+        return std::to_string(row) + "," + std::to_string(column);
+    }
+  }
+  return {};
+}
+
 std::string PtySession::screenText() const {
   int rows = 0;
   int columns = 0;

@@ -82,7 +82,10 @@ class PtySession {
   // Rows and columns are 1-based, as on the PC screen.
   ShownCell cellAt(int row, int column) const;
   std::string rowText(int row) const;  // UTF-8, trailing blanks removed
-  std::string screenText() const;      // every row, each ended by '\n'
+  // The first cell of rows 1-24 in the terminal's default colours, which the PC screen does not
+  // have (a cell the program never painted), as "row,column"; empty when there is none.
+  std::string firstUnpaintedCell() const;
+  std::string screenText() const;  // every row, each ended by '\n'
   bool rowContains(int row, std::string_view text) const;
   bool screenContains(std::string_view text) const;
   int cursorRow() const;
@@ -92,6 +95,7 @@ class PtySession {
   int alternateScreenEntries() const { return alternateScreenEntries_; }
   // Every byte the program has written to the terminal so far.
   std::size_t outputBytes() const { return outputBytes_; }
+  pid_t pid() const { return child_; }
 
   // The pseudo-terminal's line settings now, and as they were before the program started.
   termios lineSettings() const;

@@ -140,13 +140,11 @@ TEST_P(StartupNoticeTest, ShowsTheColouredNoticeThenBacksUp) {
           << GetParam() << " column " << column << " of " << row1;
   }
   EXPECT_EQ(e2e::pcForeground(session.cellAt(4, 1)), 2) << GetParam();
-  for (int row = 1; row <= 24; ++row) {
-    for (int c = 1; c <= 80; ++c) {
-      const e2e::ShownCell cell = session.cellAt(row, c);
-      ASSERT_NE(cell.foreground, -1) << GetParam() << " unpainted at " << row << "," << c;
-      ASSERT_EQ(e2e::pcBackground(cell), 0) << GetParam() << " at " << row << "," << c;
-    }
-  }
+  EXPECT_EQ(session.firstUnpaintedCell(), "") << GetParam();
+  for (int row = 1; row <= 24; ++row)
+    for (int c = 1; c <= 80; ++c)
+      ASSERT_EQ(e2e::pcBackground(session.cellAt(row, c)), 0)
+          << GetParam() << " " << row << "," << c;
   EXPECT_FALSE(game.exists("namelist.fbl"));
 
   session.sendBytes(" ");

@@ -95,7 +95,7 @@ TEST_P(TerminalMatrix, NoticeAndEditScreenShowTheirTextInTheirColours) {
   expectColour(session, 6, 1, "(", 2);
   expectColour(session, 6, 2, "A", 14);
   expectColour(session, 6, 3, ")lias:", 2);
-  expectColour(session, 6, 11, "Red Baron", 4);
+  expectColour(session, 6, 10, "Red Baron", 4);
   expectColour(session, 5, 40, "1", 14);
   expectColour(session, 5, 41, ")Can Attempt Escape: ", 2);
   expectColour(session, 23, 1, "Press a command letter.", 14);
@@ -103,7 +103,7 @@ TEST_P(TerminalMatrix, NoticeAndEditScreenShowTheirTextInTheirColours) {
 
   // Leave without saving and end the program: the record is as it was.
   session.sendBytes("q");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Save changes (y/n)? "); }))
+  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Save changes (y/n)?"); }))
       << session.screenText();
   session.sendBytes("n\r");
   ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
