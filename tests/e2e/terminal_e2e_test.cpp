@@ -27,9 +27,11 @@ const std::string ordmonPath = ORDMON_PATH;
 const std::string nameList = "Sysop One ~Gandalf\r\nSecond Caller ~Nightshade\r\n";
 const std::string playerFile(480, 'p');
 
-// A game for ORDEDIT: info.dat naming game/, with a name list and a player file.
+// A game for ORDEDIT: info.dat naming game/ relative to the program's working directory, with
+// a name list and a player file.
 struct OrdeditGame : test_support::GameDirectory {
   OrdeditGame() {
+    std::ofstream(root() / "info.dat", std::ios::binary | std::ios::trunc) << "game/\r\n";
     write("namelist.dat", nameList);
     write("players.dat", playerFile);
   }
@@ -112,6 +114,18 @@ TEST(TerminalE2ETest, WithoutATerminalExitsTwoAndTouchesNothing) {
   EXPECT_TRUE(session.screenContains("must be a terminal")) << session.screenText();
   EXPECT_FALSE(game.exists("namelist.fbl"));
   EXPECT_FALSE(game.exists("players.fbl"));
+}
+
+TEST(TerminalE2ETest, UnknownTerminalTypeExitsTwoAndTouchesNothing) {
+  const OrdeditGame game;
+  PtySession session(launchIn(game, ordeditPath, "no-such-terminal"));
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 2);
+  EXPECT_TRUE(session.screenContains("ordedit: unknown terminal type \"no-such-terminal\""))
+      << session.screenText();
+  EXPECT_TRUE(e2e::sameLineSettings(session.initialLineSettings(), session.lineSettings()));
+  EXPECT_FALSE(game.exists("namelist.fbl"));
 }
 
 class StartupNoticeTest : public testing::TestWithParam<const char*> {};
