@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 
 #include "pty_harness.h"
@@ -52,6 +53,10 @@ struct Scene {
   std::function<bool(PtySession&)> play;
 };
 
+void PrintTo(const Scene& scene, std::ostream* out) {
+  *out << scene.name;
+}
+
 bool atNotice(PtySession& s) {
   return s.waitForText(4, "Press any key") && s.waitForCursor(4, 14);
 }
@@ -82,6 +87,15 @@ const Scene scenes[] = {
     {"edit-screen", "ORDEDIT: the edit screen", ORDEDIT_PATH,
      [](PtySession& s) {
        return atListQuestion(s) && atEditScreen(s, "2\r", 22, "Delete the player");
+     }},
+    {"deleted-record", "ORDEDIT: the deleted-record screen", ORDEDIT_PATH,
+     [](PtySession& s) {
+       // 21 players in the list: 22 views the deleted accounts.
+       if (!atListQuestion(s)) return false;
+       s.sendBytes("22\r");
+       if (!s.waitUntil([&] { return s.screenContains("deleted account(s) were found."); }))
+         return false;
+       return atEditScreen(s, " ", 22, "Reactivate player");
      }},
     {"monster-editor", "ORDMON: the monster editor on level 10", ORDMON_PATH,
      [](PtySession& s) {
