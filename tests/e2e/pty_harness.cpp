@@ -107,6 +107,7 @@ PtySession::PtySession(const Launch& launch) : term_(launch.term) {
   if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
     throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   tcgetattr(slave_, &initialSettings_);
   const std::vector<char*> argv = argumentVector(launch.program, launch.arguments);
   child_ = fork();
