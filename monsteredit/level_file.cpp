@@ -20,7 +20,7 @@ constexpr std::string_view lineEnd = "\r\n";
 int namesToRead(float count, const std::string& fileName) {
   if (!(count <= static_cast<float>(maxMonsters)))
     throw console::FileError("Too many monsters in " + fileName, "loadMonsterLevel");
-  return std::max(0, static_cast<int>(std::floor(count)));
+  return count < 0 ? 0 : static_cast<int>(std::floor(count));  // no cast of a huge negative
 }
 
 }  // namespace

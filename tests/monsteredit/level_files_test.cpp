@@ -102,6 +102,7 @@ TEST(OrdmonLevelFiles, LoadThenSave) {
        {"Goblin"}},
       {"count 0", " 0 \r\n", {}},
       {"negative count", "-3 \r\nGoblin\r\n", {}},
+      {"negative count too large for an int", "-21111111111 \r\nGoblin\r\n", {}},
       {"count 60", levelFile(ordmon_test::numberedNames(60)), ordmon_test::numberedNames(60)},
   };
   for (const Case& c : cases) {
