@@ -1,0 +1,84 @@
+// players.dat as any bytes, and the status string. The scans and the loader take any file
+// without fault; the first record's alias, unless empty, is found as record 1; and the status
+// string of every loaded record unpacks and packs back to itself whenever its flag positions hold
+// characters the game writes there.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "files.h"
+#include "fuzz_directory.h"
+#include "player_file.h"
+#include "state.h"
+
+namespace {
+
+// The characters each position of the status string can hold in a file the game wrote;
+// nullptr where any character is kept as it is.
+constexpr const char* yesFlag = " !";  // a space is yes
+constexpr const char* noFlag = " +";   // a space is no
+constexpr std::array<const char*, ordedit::statusStringWidth> knownCharacters{
+    yesFlag, nullptr, yesFlag, noFlag,  yesFlag, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, yesFlag, noFlag,  yesFlag, noFlag,  nullptr, nullptr, nullptr, noFlag,  "|"};
+
+bool allKnown(const std::string& status) {
+  if (status.size() != ordedit::statusStringWidth) return false;
+  for (std::size_t i = 0; i < status.size(); ++i)
+    if (knownCharacters[i] &&
+        std::string_view(knownCharacters[i]).find(status[i]) == std::string_view::npos)
+      return false;
+  return true;
+}
+
+// Bends arbitrary bytes into a status string of known characters.
+std::string knownStatusFrom(std::string_view bytes) {
+  std::string status(ordedit::statusStringWidth, ' ');
+  for (std::size_t i = 0; i < status.size() && i < bytes.size(); ++i) {
+    const std::string_view known = knownCharacters[i] ? knownCharacters[i] : "";
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    status[i] = known.empty() ? char(byte) : known[byte % known.size()];
+  }
+  status.back() = '|';
+  return status;
+}
+
+void checkStatusRoundTrip(const std::string& status) {
+  const std::string packed = ordedit::packStatusString(ordedit::unpackStatusString(status));
+  if (packed.size() != ordedit::statusStringWidth) __builtin_trap();
+  if (allKnown(status) && packed != status) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  checkStatusRoundTrip(std::string(bytes.substr(0, ordedit::statusStringWidth)));
+  checkStatusRoundTrip(knownStatusFrom(bytes));
+
+  fuzz::writeGameFile("players.dat", bytes);
+  ordedit::EditorState state;
+  state.gameDirectory = fuzz::gameDirectory();
+  try {
+    ordedit::findDeletedRecords(state);
+    if (size > 0) {
+      // A record cut short by the end of the file reads as zero bytes from there on.
+      std::string alias(bytes.substr(0, ordedit::aliasWidth));
+      alias.resize(ordedit::aliasWidth, '\0');
+      alias.erase(alias.find_last_not_of(' ') + 1);
+      // An empty alias names no player.
+      if (ordedit::findPlayerByAlias(state, alias) != !alias.empty() ||
+          (!alias.empty() && state.foundRecordNumber != 1))
+        __builtin_trap();
+    }
+    const long records = static_cast<long>((size + ordedit::recordSize - 1) / ordedit::recordSize);
+    for (long number = 1; number <= records + 1 && number <= 8; ++number) {
+      ordedit::loadPlayerByNumber(state, number);
+      checkStatusRoundTrip(state.currentPlayer.statusString);
+    }
+  } catch (const console::FileError&) {
+    __builtin_trap();  // the file is there and readable: nothing may fail
+  }
+  return 0;
+}
