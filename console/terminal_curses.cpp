@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
+#include <term.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -148,14 +149,14 @@ void drawCell(int row, int column, const Cell& cell) {
 
 void showTooSmallNotice() {
   erase();
-  const std::array<std::string, 4> lines{
+  const std::array<std::string, 4> notice{
       "The terminal is too small.",
       "It needs 80 columns, 24 rows;",
       "it has " + std::to_string(COLS) + " columns, " + std::to_string(LINES) + " rows.",
       "Please enlarge it.",
   };
-  for (int row = 0; row < static_cast<int>(lines.size()) && row < LINES; ++row)
-    mvaddnstr(row, 0, lines[row].c_str(), COLS);
+  for (int row = 0; row < static_cast<int>(notice.size()) && row < LINES; ++row)
+    mvaddnstr(row, 0, notice[row].c_str(), COLS);
   move(0, 0);
 }
 
@@ -171,6 +172,14 @@ void drawShownModel() {
     move(std::min(model.row, LINES) - 1, model.column - 1);
   }
   refresh();
+}
+
+// Whether terminfo knows TERM, asked before newterm: a newterm that fails leaks its set-up.
+bool terminalTypeKnown() {
+  int result = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &result) != OK) return false;
+  del_curterm(cur_term);
+  return true;
 }
 
 void addKey(std::deque<std::string>& keys, std::optional<std::string> key) {
@@ -202,7 +211,7 @@ bool openTerminal(std::string& error) {
   terminal.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   // Caught before curses starts, so that curses leaves these signals to us.
   catchStopSignals();
-  terminal.screen = newterm(nullptr, stdout, stdin);
+  if (terminalTypeKnown()) terminal.screen = newterm(nullptr, stdout, stdin);
   if (terminal.screen == nullptr) {
     const char* type = std::getenv("TERM");
     error = type ? "unknown terminal type \"" + std::string(type) + "\"" : "TERM is not set";
