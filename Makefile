@@ -9,6 +9,8 @@
 #                     pages under PREFIX (default /usr/local); DESTDIR stages the install
 #   make deb          build the Debian package ordwick-tools in build-release/
 #   make screenshots  play the screens on the demo game and write the pictures in docs/screens/
+#   make fuzz-short   build the fuzz targets with clang in build-fuzz/ and run each for 8 seconds
+#   make fuzz         the same for FUZZ_SECONDS (default 300) each
 #   make clean        remove build/, build-asan/ and build-release/
 
 BUILD_DIR := build
@@ -35,6 +37,7 @@ configure = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
   -DORD_WERROR=$(WERROR_FLAG) -DORD_SANITIZE=$(2) -DBUILD_TESTING=ON --log-level=WARNING
 
 .PHONY: all deps build test demo-programs demo demo-mon demo-reset release install deb screenshots clean
+.PHONY: fuzz-short fuzz
 
 all: build
 
@@ -95,6 +98,14 @@ screenshots: deps
 	@$(call configure,$(BUILD_DIR),OFF)
 	ninja -C $(BUILD_DIR) screen_pictures_test
 	ORD_UPDATE_PICTURES=1 $(BUILD_DIR)/tests/docs/screen_pictures_test
+
+FUZZ_SECONDS ?= 300
+
+fuzz-short: deps
+	tests/fuzz/run_fuzzers.sh 8
+
+fuzz: deps
+	tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR)
