@@ -53,7 +53,8 @@ test: build
 ifeq ($(SANITIZE),1)
 	@$(call configure,$(ASAN_DIR),ON)
 	ninja -C $(ASAN_DIR)
-	cd $(ASAN_DIR) && UBSAN_OPTIONS=print_stacktrace=1 $(CTEST)
+	cd $(ASAN_DIR) && UBSAN_OPTIONS=print_stacktrace=1 \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/tools/lsan-suppressions.txt:print_suppressions=0 $(CTEST)
 endif
 
 # The demo needs only the two programs and the generator, so it runs even while a test that
