@@ -7,6 +7,7 @@
 // Environment:
 //   ORD_FAULT_TRACE=FILE    append one line per counted call: its family name
 //   ORD_FAULT_KILL_AT=N     SIGKILL at the Nth counted call, before it runs
+//   ORD_FAULT_SIGNAL=NUMBER raise this signal there instead of SIGKILL
 //   ORD_FAULT_CALL=FAMILY   open, write, pwrite, fsync or rename: the family to fail
 //   ORD_FAULT_ERRNO=NAME    ENOSPC, EIO, EACCES, EFBIG; "short" writes half and returns;
 //                           "short+NAME" writes half, then the next call fails with NAME
@@ -14,6 +15,8 @@
 //   ORD_FAULT_NTH=N         the Nth call of the family fails (default 1)
 //   ORD_FAULT_PERMANENT=1   that call and every later one of the family fail
 //   ORD_FAULT_ARMED=1       armed from the start
+//   ORD_FAULT_ARM_PATH=TEXT armed from the first open whose file name holds TEXT on, that
+//                           open counted (to catch one write inside a whole program)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -54,6 +57,8 @@ struct Settings {
   bool armed = false;
   const char* tracePath = nullptr;
   long killAt = 0;
+  int signal = SIGKILL;
+  const char* armPath = nullptr;
   bool failing = false;
   Family failFamily = Family::other;
   int failErrno = 0;
@@ -80,6 +85,8 @@ void loadSettings() {
   settings.armed = numberFrom("ORD_FAULT_ARMED", 0) != 0;
   settings.tracePath = getenv("ORD_FAULT_TRACE");
   settings.killAt = numberFrom("ORD_FAULT_KILL_AT", 0);
+  settings.signal = static_cast<int>(numberFrom("ORD_FAULT_SIGNAL", SIGKILL));
+  settings.armPath = getenv("ORD_FAULT_ARM_PATH");
   settings.nth = numberFrom("ORD_FAULT_NTH", 1);
   settings.permanent = numberFrom("ORD_FAULT_PERMANENT", 0) != 0;
   const char* call = getenv("ORD_FAULT_CALL");
@@ -125,7 +132,7 @@ Verdict decide(Family family) {
   ++settings.counted;
   const long ofFamily = ++settings.familyCount[int(family)];
   trace(family);
-  if (settings.killAt == settings.counted) kill(getpid(), SIGKILL);
+  if (settings.killAt == settings.counted) raise(settings.signal);
   if (!settings.failing || family != settings.failFamily) return Verdict::run;
   if (settings.shortWrite) {
     if (ofFamily == settings.nth || (settings.permanent && ofFamily > settings.nth))
@@ -149,6 +156,13 @@ size_t shortened(size_t count) {
   return count > 1 ? count / 2 : count;
 }
 
+// An open of the file named by ORD_FAULT_ARM_PATH arms the shim.
+void armOnPath(const char* path) {
+  loadSettings();
+  if (!settings.armed && settings.armPath && path && std::strstr(path, settings.armPath))
+    settings.armed = true;
+}
+
 mode_t modeArgument(int flags, va_list arguments) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
 }
@@ -169,6 +183,7 @@ int open(const char* path, int flags, ...) {
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
   static auto next = real<int (*)(const char*, int, ...)>("open");
+  armOnPath(path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(path, flags, mode);
 }
@@ -179,6 +194,7 @@ int open64(const char* path, int flags, ...) {
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
   static auto next = real<int (*)(const char*, int, ...)>("open64");
+  armOnPath(path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(path, flags, mode);
 }
@@ -189,6 +205,7 @@ int openat(int directory, const char* path, int flags, ...) {
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
   static auto next = real<int (*)(int, const char*, int, ...)>("openat");
+  armOnPath(path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(directory, path, flags, mode);
 }
@@ -199,6 +216,7 @@ int openat64(int directory, const char* path, int flags, ...) {
   const mode_t mode = modeArgument(flags, arguments);
   va_end(arguments);
   static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
+  armOnPath(path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(directory, path, flags, mode);
 }
@@ -206,12 +224,14 @@ int openat64(int directory, const char* path, int flags, ...) {
 // glibc opens the temporary inside mkostemp without going through open().
 int mkostemp(char* pattern, int flags) {
   static auto next = real<int (*)(char*, int)>("mkostemp");
+  armOnPath(pattern);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(pattern, flags);
 }
 
 int mkostemp64(char* pattern, int flags) {
   static auto next = real<int (*)(char*, int)>("mkostemp64");
+  armOnPath(pattern);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(pattern, flags);
 }

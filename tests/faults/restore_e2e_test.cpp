@@ -1,0 +1,280 @@
+// Both programs in a pseudo-terminal, ended by every way out: the quit key, a fatal stop,
+// each stop signal while a screen waits for a key, a suspend and resume before quitting, and
+// a stop signal that arrives in the middle of a save (raised by the fault shim at each system
+// call of the write in turn). After each the terminal's line settings are those from before
+// the start, the cursor shows, the alternate screen is left, and every data file holds its
+// old or, after a save, its new content whole, with no temporary left.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pty_harness.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string levelOne = " 2 \r\nGoblin\r\nTroll\r\n";
+const std::string levelOneWithOrc = " 3 \r\nGoblin\r\nTroll\r\nOrc\r\n";
+const std::string nameList = "Alice Smith ~Alice\r\nBob Jones ~Bob\r\n";
+const std::string renamedList = "Alice Smith ~Alice\r\nBob Jones ~Robert\r\n";
+
+std::string record(const std::string& alias) {
+  std::string bytes = alias;
+  bytes.resize(238, ' ');
+  return bytes + "  ";
+}
+
+enum class Program { ordedit, ordmon };
+
+struct Game : test_support::GameDirectory {
+  explicit Game(Program program) {
+    if (program == Program::ordmon) {
+      write("monsters.1", levelOne);
+      for (int level = 2; level <= 12; ++level)
+        write("monsters." + std::to_string(level), " 1 \r\nLevel" + std::to_string(level) + "\r\n");
+    } else {
+      write("namelist.dat", nameList);
+      write("players.dat", record("Alice") + record("Bob"));
+    }
+  }
+};
+
+e2e::Launch launchFor(const Game& game, Program program) {
+  e2e::Launch launch;
+  launch.program = program == Program::ordmon ? ORDMON_PATH : ORDEDIT_PATH;
+  launch.directory = game.root();
+  return launch;
+}
+
+bool onMainScreen(e2e::PtySession& session, Program program) {
+  if (program == Program::ordmon) return session.waitForText(24, "Ord Mon 1.0");
+  return session.waitUntil([&] { return session.screenContains("What is the number to edit"); });
+}
+
+// Past the notice, to the screen that waits for the next command.
+bool reachMainScreen(e2e::PtySession& session, Program program) {
+  if (!session.waitUntil([&] { return session.screenContains("Press any key"); })) return false;
+  session.sendBytes(" ");
+  return onMainScreen(session, program);
+}
+
+std::vector<std::string> temporariesIn(const Game& game) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(game.game()))
+    if (entry.path().filename().string().front() == '.')
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// Counts a way out as passed when the terminal is as before and the files are whole.
+struct Tally {
+  int passed = 0;
+  int cases = 0;
+  void check(e2e::PtySession& session, const std::string& what, bool filesWhole) {
+    ++cases;
+    const bool settings =
+        e2e::sameLineSettings(session.initialLineSettings(), session.lineSettings());
+    EXPECT_TRUE(settings) << what;
+    EXPECT_FALSE(session.alternateScreen()) << what;
+    EXPECT_TRUE(session.cursorVisible()) << what;
+    EXPECT_TRUE(filesWhole) << what;
+    if (settings && !session.alternateScreen() && session.cursorVisible() && filesWhole) ++passed;
+  }
+};
+
+struct StopSignal {
+  int number;
+  const char* name;
+};
+
+constexpr StopSignal stopSignals[] = {
+    {SIGINT, "INT"}, {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"}, {SIGPIPE, "PIPE"}};
+
+bool dataAsBefore(const Game& game, Program program) {
+  const bool whole = program == Program::ordmon
+                         ? game.read("monsters.1") == levelOne
+                         : game.read("namelist.dat") == nameList &&
+                               game.read("players.dat") == record("Alice") + record("Bob");
+  return whole && temporariesIn(game).empty();
+}
+
+class RestoreTest : public ::testing::TestWithParam<Program> {};
+
+TEST_P(RestoreTest, EveryWayOutGivesTheTerminalBack) {
+  const Program program = GetParam();
+  const char* name = program == Program::ordmon ? "ORDMON" : "ORDEDIT";
+  Tally tally;
+
+  {
+    const Game game(program);
+    e2e::PtySession session(launchFor(game, program));
+    ASSERT_TRUE(reachMainScreen(session, program)) << session.screenText();
+    session.sendBytes(program == Program::ordmon ? "q" : "0\r");
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    tally.check(session, "quit", dataAsBefore(game, program));
+  }
+  {
+    // A data file that is not there stops the program once it is past its notice.
+    const Game game(program);
+    fs::remove(game.game() / (program == Program::ordmon ? "monsters.1" : "namelist.dat"));
+    e2e::PtySession session(launchFor(game, program));
+    ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Press any key"); }));
+    session.sendBytes(" ");
+    ASSERT_TRUE(session.waitUntil([&] {
+      return session.screenContains("Hit any key to return to system");
+    })) << session.screenText();
+    ASSERT_TRUE(session.sendUntil(" ", [&] { return !session.running(); }));
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 1);
+    tally.check(session, "fatal stop", temporariesIn(game).empty());
+  }
+  for (const StopSignal& stop : stopSignals) {
+    const Game game(program);
+    e2e::PtySession session(launchFor(game, program));
+    ASSERT_TRUE(reachMainScreen(session, program)) << stop.name;
+    session.signal(stop.number);
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status) << stop.name;
+    EXPECT_EQ(status->code, 128 + stop.number) << stop.name;
+    tally.check(session, stop.name, dataAsBefore(game, program));
+  }
+  {
+    const Game game(program);
+    e2e::PtySession session(launchFor(game, program));
+    ASSERT_TRUE(reachMainScreen(session, program));
+    // A SIGCONT sent at once would discard the pending SIGTSTP: it follows the repaint.
+    const int entries = session.alternateScreenEntries();
+    session.signal(SIGTSTP);
+    ASSERT_TRUE(session.waitUntil([&] { return session.alternateScreenEntries() == entries + 1; }));
+    session.signal(SIGCONT);
+    ASSERT_TRUE(onMainScreen(session, program)) << session.screenText();
+    session.sendBytes(program == Program::ordmon ? "q" : "0\r");
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    tally.check(session, "TSTP, CONT, quit", dataAsBefore(game, program));
+  }
+  std::cout << "[ restore  ] " << name << ": " << tally.passed << " of " << tally.cases
+            << " ways out restored the terminal\n";
+  EXPECT_EQ(tally.passed, tally.cases);
+}
+
+// The shim, preloaded into the program, raises a stop signal at one system call of a save.
+class ShimInProgram {
+ public:
+  ShimInProgram(const std::string& armPath, int call, int signalNumber) {
+    set("LD_PRELOAD", FAULT_SHIM_PATH);
+    set("ORD_FAULT_ARM_PATH", armPath);
+    set("ORD_FAULT_KILL_AT", std::to_string(call));
+    set("ORD_FAULT_SIGNAL", std::to_string(signalNumber));
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    // The preloaded shim comes before the sanitizer runtime in a sanitizer build.
+    set("ASAN_OPTIONS", std::string(asan ? asan : "") + ":verify_asan_link_order=0");
+  }
+  ~ShimInProgram() {
+    for (const auto& [name, old] : saved) {
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  ShimInProgram(const ShimInProgram&) = delete;
+  ShimInProgram& operator=(const ShimInProgram&) = delete;
+
+ private:
+  void set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+struct SaveUnderSignal {
+  Program program;
+  const char* armPath;  // the save's temporary file
+  int calls;            // system calls of the save from that open on, both writes for ORDEDIT
+  std::function<void(e2e::PtySession&)> startSave;
+  std::function<bool(const Game&)> saved;
+};
+
+TEST(SaveUnderSignalTest, AStopSignalInTheMiddleOfASaveLetsTheSaveFinishFirst) {
+  const SaveUnderSignal saves[] = {
+      {Program::ordmon, ".monsters.1.", 10,
+       [](e2e::PtySession& session) {
+         session.sendBytes("a");
+         ASSERT_TRUE(session.waitForText(24, "What is the new monsters name (enter to cancel)?"));
+         session.sendBytes("Orc\r");
+         ASSERT_TRUE(session.waitForText(3, " 3   Orc"));
+         session.sendBytes("s");
+       },
+       [](const Game& game) { return game.read("monsters.1") == levelOneWithOrc; }},
+      {Program::ordedit, ".namelist.dat.", 14,
+       [](e2e::PtySession& session) {
+         session.sendBytes("2\r");
+         ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("(A)lias: Bob"); }))
+             << session.screenText();
+         session.sendBytes("a");
+         session.sendBytes("Robert\r");
+         ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("(A)lias: Robert"); }))
+             << session.screenText();
+         session.sendBytes("q");
+         session.sendBytes("y\r");
+       },
+       [](const Game& game) {
+         return game.read("namelist.dat") == renamedList &&
+                game.read("players.dat").substr(240, 15) == "Robert         ";
+       }},
+  };
+  int passed = 0;
+  int cases = 0;
+  for (const SaveUnderSignal& save : saves) {
+    for (int call = 1; call <= save.calls; ++call) {
+      const StopSignal& stop = stopSignals[call % std::size(stopSignals)];
+      SCOPED_TRACE(std::string(save.armPath) + " signal " + stop.name + " at call " +
+                   std::to_string(call));
+      const Game game(save.program);
+      const ShimInProgram shim(save.armPath, call, stop.number);
+      e2e::PtySession session(launchFor(game, save.program));
+      ASSERT_TRUE(reachMainScreen(session, save.program)) << session.screenText();
+      save.startSave(session);
+      const auto status = session.waitForExit();
+      ASSERT_TRUE(status) << session.screenText();
+      EXPECT_EQ(status->code, 128 + stop.number);
+      const bool whole = save.saved(game) && temporariesIn(game).empty();
+      EXPECT_TRUE(whole) << game.read(save.program == Program::ordmon ? "monsters.1"
+                                                                      : "namelist.dat");
+      EXPECT_TRUE(e2e::sameLineSettings(session.initialLineSettings(), session.lineSettings()));
+      EXPECT_FALSE(session.alternateScreen());
+      EXPECT_TRUE(session.cursorVisible());
+      ++cases;
+      if (whole && status->code == 128 + stop.number && !session.alternateScreen() &&
+          session.cursorVisible())
+        ++passed;
+    }
+  }
+  std::cout << "[ restore  ] " << passed << " of " << cases
+            << " stop signals during a save: the save finished, then the terminal came back\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(, RestoreTest, ::testing::Values(Program::ordedit, Program::ordmon),
+                         [](const auto& test) {
+                           return test.param == Program::ordmon ? "Ordmon" : "Ordedit";
+                         });
+
+}  // namespace
