@@ -99,8 +99,12 @@ std::string messageForErrno(int error, const std::string& path) {
   return "Path/File access error";
 }
 
+std::string locationOf(std::string_view operation, const std::string& path) {
+  return std::string(operation) + "(" + path + ")";
+}
+
 void throwFileError(int error, const std::string& path, std::string where) {
-  throw FileError(messageForErrno(error, path), std::move(where));
+  throw FileError(messageForErrno(error, path), locationOf(where, path));
 }
 
 std::string readWholeFile(const std::string& path, std::string where) {

@@ -18,6 +18,10 @@ struct FileError : std::runtime_error {
 
 // The operator's message for an errno value met on `path` ("File not found", "Disk full", ...).
 std::string messageForErrno(int error, const std::string& path);
+// The code location of a report: the operation and the file it met the error on, so that the
+// operator can tell which file to look at ("openTextFile(info.dat)").
+std::string locationOf(std::string_view operation, const std::string& path);
+// Throws the FileError for `error` met on `path`, located at `where` on that file.
 [[noreturn]] void throwFileError(int error, const std::string& path, std::string where);
 
 // The whole content of a file; throws FileError.

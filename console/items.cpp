@@ -79,7 +79,7 @@ std::string readUnquoted(TextFile& file, bool endsAtSpace) {
 }
 
 void requireMoreInput(const TextFile& file, const char* where) {
-  if (atEndOfFile(file)) throw FileError("Input past end of file", where);
+  if (atEndOfFile(file)) throw FileError("Input past end of file", locationOf(where, file.path));
 }
 
 }  // namespace
@@ -121,7 +121,8 @@ float readNumberItem(TextFile& file) {
   skipSpaces(file);
   const std::string raw = at(file, '"') ? readQuoted(file) : readUnquoted(file, true);
   const ParsedNumber number = parseNumber(raw);
-  if (number.status == NumberStatus::overflow) throw FileError("Overflow", "readNumberItem");
+  if (number.status == NumberStatus::overflow)
+    throw FileError("Overflow", locationOf("readNumberItem", file.path));
   if (number.status == NumberStatus::notANumber) return numericValue(raw);
   return number.value;
 }

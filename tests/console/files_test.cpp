@@ -62,7 +62,7 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFile) {
     FAIL() << "no error";
   } catch (const console::FileError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
-    EXPECT_EQ(error.where, "test");
+    EXPECT_EQ(error.where, "test(" + path("missing/data.dat") + ")");  // names the file
   }
   EXPECT_THROW(console::replaceFile(path("sub"), "x", "test"), console::FileError);
   EXPECT_EQ(dir.read("data.dat"), "old");
