@@ -11,6 +11,8 @@
 #   make screenshots  play the screens on the demo game and write the pictures in docs/screens/
 #   make fuzz-short   build the fuzz targets with clang in build-fuzz/ and run each for 8 seconds
 #   make fuzz         the same for FUZZ_SECONDS (default 300) each
+#   make bench        build a Release in build-bench/, measure both programs against their
+#                     anchors, print the table and write it to docs/performance.md
 #   make clean        remove build/, build-asan/ and build-release/
 
 BUILD_DIR := build
@@ -107,6 +109,17 @@ fuzz-short: deps
 
 fuzz: deps
 	tests/fuzz/run_fuzzers.sh $(FUZZ_SECONDS)
+
+# The bench measures a Release build of its own (with the test harness it drives the programs
+# through); its short form runs among the tests.
+BENCH_DIR := build-bench
+
+.PHONY: bench
+bench: deps
+	@cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+	  -DORD_WERROR=$(WERROR_FLAG) --log-level=WARNING
+	ninja -C $(BENCH_DIR) bench_driver
+	$(BENCH_DIR)/tools/bench/bench_driver --output docs/performance.md
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR)
