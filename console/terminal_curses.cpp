@@ -58,8 +58,10 @@ static_assert(lowStandIns.size() == 0x20 && highStandIns.size() == 0x80);
 struct TerminalState {
   SCREEN* screen = nullptr;
   ColourMode colours = ColourMode::monochrome;
-  bool unicode = false;  // the locale can show every glyph
-  Screen shown;          // the model last presented, repainted after a resize
+  bool unicode = false;     // the locale can show every glyph
+  Screen shown;             // the model last presented, repainted after a resize
+  Screen drawn;             // its cells as handed to curses
+  bool shownDrawn = false;  // curses holds `drawn` (and not the notice of a small terminal)
 };
 
 TerminalState terminal;
@@ -160,17 +162,55 @@ void showTooSmallNotice() {
   move(0, 0);
 }
 
-// Rows 1-24 at the top left: the programs never write row 25.
-void drawShownModel() {
-  if (LINES < textAreaRows || COLS < screenColumns) {
-    showTooSmallNotice();
-  } else {
-    const Screen& model = terminal.shown;
-    for (int row = 1; row <= textAreaRows; ++row)
-      for (int column = 1; column <= screenColumns; ++column)
-        drawCell(row, column, cellAt(model, row, column));
-    move(std::min(model.row, LINES) - 1, model.column - 1);
+// A blank in colour shows only its background, so its foreground can be anything (not so in
+// monochrome, where a blank with a background is reversed and its bold shows).
+bool isBlank(const Cell& cell) {
+  constexpr std::uint8_t nul = 0x00;
+  constexpr std::uint8_t nonBreakingSpace = 0xFF;
+  return cell.ch == ' ' || cell.ch == nul || cell.ch == nonBreakingSpace;
+}
+
+// The foreground the blanks at the start of a row are drawn in: that of the row's first other
+// cell, so that it depends only on what can be seen.
+std::uint8_t leadingForeground(const Screen& model, int row) {
+  for (int column = 1; column <= screenColumns; ++column)
+    if (!isBlank(cellAt(model, row, column))) return cellAt(model, row, column).fg;
+  return Cell{}.fg;
+}
+
+// Rows 1-24 at the top left (the programs never write row 25), every cell or only those that
+// differ from what curses holds. The programs redraw their whole screen for every key: curses
+// would find most cells unchanged, but only after every cell was built. A blank is drawn in
+// the foreground of the cell before it on its row, so that a space between two words in one
+// colour costs no colour change and a blank changes only when what can be seen changes (the
+// console leaves blanks in whatever colour is in force).
+void drawModel(const Screen& model, bool onlyChanges) {
+  for (int row = 1; row <= textAreaRows; ++row) {
+    std::uint8_t foreground = leadingForeground(model, row);
+    for (int column = 1; column <= screenColumns; ++column) {
+      Cell cell = cellAt(model, row, column);
+      if (isBlank(cell) && terminal.colours != ColourMode::monochrome) cell.fg = foreground;
+      foreground = cell.fg;
+      Cell& drawn = cellAt(terminal.drawn, row, column);
+      if (onlyChanges && drawn == cell) continue;
+      drawCell(row, column, cell);
+      drawn = cell;
+    }
   }
+  terminal.shown = model;
+  move(std::min(model.row, LINES) - 1, model.column - 1);
+}
+
+bool modelFits() {
+  return LINES >= textAreaRows && COLS >= screenColumns;
+}
+
+void drawShownModel() {
+  terminal.shownDrawn = modelFits();
+  if (terminal.shownDrawn)
+    drawModel(terminal.shown, false);
+  else
+    showTooSmallNotice();
   refresh();
 }
 
@@ -235,8 +275,13 @@ void closeTerminal() {
 }
 
 void terminalPresent(const Screen& screen) {
-  terminal.shown = screen;
-  drawShownModel();
+  if (terminal.shownDrawn && modelFits()) {
+    drawModel(screen, true);
+    refresh();
+  } else {
+    terminal.shown = screen;
+    drawShownModel();
+  }
 }
 
 void terminalFetchKeys(std::deque<std::string>& keys, bool wait) {
