@@ -1,5 +1,7 @@
 #include "namelist.h"
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <optional>
 #include <utility>
@@ -34,6 +36,16 @@ NameList readNameList(const std::string& path) {
   list.loadedBytes = file.bytes;
   while (!console::atEndOfFile(file)) list.entries.push_back(entryFromItem(readTextItem(file)));
   return list;
+}
+
+// The file from its end-of-file mark (0x1A) on. That part is no part of the list, but a
+// rewrite keeps it: a name can hold the byte, and the game appends past it, so dropping it
+// would lose players.
+std::string bytesFromEndMark(const std::string& path) {
+  if (access(path.c_str(), F_OK) != 0) return {};
+  const std::string raw = console::readWholeFile(path, "rewriteNameList");
+  const std::size_t mark = raw.find('\x1a');
+  return mark == std::string::npos ? std::string() : raw.substr(mark);
 }
 
 std::string nameLine(const NameEntry& entry) {
@@ -81,7 +93,8 @@ void loadNameList(EditorState& state) {
 void rewriteNameList(EditorState& state) {
   std::string bytes;
   for (const auto& entry : state.nameList.entries) bytes += nameLine(entry);
-  console::replaceFile(nameListPath(state), bytes, "rewriteNameList");
+  const std::string path = nameListPath(state);
+  console::replaceFile(path, bytes + bytesFromEndMark(path), "rewriteNameList");
   state.nameList.loadedBytes = std::move(bytes);
 }
 

@@ -142,6 +142,16 @@ TEST_F(NameListTest, LinesTheGameAddedAfterLoadingAreKept) {
             (std::vector<std::pair<std::string, std::string>>{{"New", "N"}, {"Bob", "B"}}));
 }
 
+// The end-of-file mark ends the list, but what follows it (lines the game appended past a
+// name holding the byte) survives a rewrite.
+TEST_F(NameListTest, RewriteKeepsEverythingFromTheEndOfFileMarkOn) {
+  load("Ann ~A\r\nBob\x1a ~B\r\nCy ~C\r\n");
+  EXPECT_EQ(state.nameList.nameCount(), 2);
+  ordedit::renameNameEntry(state, 1, "Annie");
+  EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\nBob ~\r\n\x1a ~B\r\nCy ~C\r\n");
+  EXPECT_EQ(state.nameList.loadedBytes, "Ann ~Annie\r\nBob ~\r\n");
+}
+
 TEST_F(NameListTest, EditedEntryIsFoundByItsNamesWhenTheGameMovedIt) {
   load("Ann ~A\r\nBob ~B\r\nCy ~C\r\n");
   dir.write("namelist.dat", "Bob ~B\r\nCy ~C\r\nDi ~D\r\n");
