@@ -181,6 +181,7 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
     if (got <= 0) break;
     vterm_input_write(vterm_, buffer, static_cast<std::size_t>(got));
     outputBytes_ += static_cast<std::size_t>(got);
+    output_.append(buffer, static_cast<std::size_t>(got));
     any = true;
   }
   return any;

@@ -93,8 +93,9 @@ class PtySession {
   bool cursorVisible() const { return cursorVisible_; }
   bool alternateScreen() const { return alternateScreen_; }
   int alternateScreenEntries() const { return alternateScreenEntries_; }
-  // Every byte the program has written to the terminal so far.
+  // Every byte the program has written to the terminal so far: their count, and the bytes.
   std::size_t outputBytes() const { return outputBytes_; }
+  const std::string& output() const { return output_; }
   pid_t pid() const { return child_; }
 
   // The pseudo-terminal's line settings now, and as they were before the program started.
@@ -122,6 +123,7 @@ class PtySession {
   bool alternateScreen_ = false;
   int alternateScreenEntries_ = 0;
   std::size_t outputBytes_ = 0;
+  std::string output_;
 };
 
 // True when two sets of line settings agree in every flag and control character.
