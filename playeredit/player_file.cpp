@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <string_view>
@@ -170,8 +171,9 @@ void writeAt(const PlayerFile& file, off_t offset, std::string_view bytes) {
 // Reads the records from index `first` (counted from 0) on, at most recordsPerBlock of them,
 // into `block`; gives how many lie at least partly in the file. Bytes past the end are zero.
 std::size_t readBlock(const PlayerFile& file, std::size_t first, std::string& block) {
-  block.assign(recordsPerBlock * recordSize, '\0');
+  block.resize(recordsPerBlock * recordSize);
   const std::size_t got = readAt(file, static_cast<off_t>(first * recordSize), block);
+  std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
   return (got + recordSize - 1) / recordSize;
 }
 
@@ -179,26 +181,38 @@ std::string_view recordIn(const std::string& block, std::size_t index) {
   return std::string_view(block).substr(index * recordSize, recordSize);
 }
 
-std::string withoutTrailingSpaces(std::string_view text) {
+std::string_view trailingSpacesCut(std::string_view text) {
   const auto last = text.find_last_not_of(' ');
-  return std::string(last == std::string_view::npos ? std::string_view{}
-                                                    : text.substr(0, last + 1));
+  return last == std::string_view::npos ? std::string_view{} : text.substr(0, last + 1);
+}
+
+std::string withoutTrailingSpaces(std::string_view text) {
+  return std::string(trailingSpacesCut(text));
 }
 
 // Only the letters a to z change.
+char upperCasedLetter(char ch) {
+  return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
 std::string upperCased(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  for (char& ch : text) ch = upperCasedLetter(ch);
   return text;
 }
 
-std::string aliasOf(std::string_view record) {
-  return withoutTrailingSpaces(record.substr(0, aliasWidth));
+// Whether the record's alias, without its trailing spaces and upper-cased, is `wanted` (given
+// upper-cased). Compared in place: the scans ask this of every record, at the speed of reading.
+bool aliasIs(std::string_view record, std::string_view wanted) {
+  const std::string_view alias = trailingSpacesCut(record.substr(0, aliasWidth));
+  return alias.size() == wanted.size() &&
+         std::equal(alias.begin(), alias.end(), wanted.begin(),
+                    [](char stored, char upper) { return upperCasedLetter(stored) == upper; });
 }
 
 // A fight count of zero or less (an empty or non-numeric text included) becomes "0".
 void normaliseFightCount(std::string& count) {
-  if (console::numericValue(count) <= 0) count = "0";
+  if (console::numericValue(count) <= 0)
+    count.assign(1, '0');  // not = "0": GCC 12 at -O2 warns wrongly (-Wrestrict) on that
 }
 
 void takeFields(std::string_view record, PlayerRecord& player) {
@@ -280,7 +294,7 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias) {
     const std::size_t count = readBlock(file, first, block);
     for (std::size_t i = 0; i < count; ++i) {
       const std::string_view record = recordIn(block, i);
-      if (upperCased(aliasOf(record)) == wanted) {
+      if (aliasIs(record, wanted)) {
         takeFields(record, state.currentPlayer);
         state.foundRecordNumber = static_cast<long>(first + i + 1);
         return true;
@@ -333,7 +347,7 @@ std::vector<long> findDeletedRecords(const EditorState& state) {
   for (std::size_t first = 0;; first += recordsPerBlock) {
     const std::size_t count = readBlock(file, first, block);
     for (std::size_t i = 0; i < count; ++i)
-      if (upperCased(aliasOf(recordIn(block, i))) == deletedMarker)
+      if (aliasIs(recordIn(block, i), deletedMarker))
         numbers.push_back(static_cast<long>(first + i + 1));
     if (count < recordsPerBlock) return numbers;
   }
