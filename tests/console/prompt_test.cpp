@@ -16,10 +16,7 @@ namespace {
 using test_support::line;
 using test_support::typed;
 
-std::string row(int number) {
-  std::string text = console::rowText(console::screen(), number);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row;
 
 class PromptTest : public ::testing::Test {
  protected:
@@ -36,8 +33,7 @@ TEST_F(PromptTest, TextAnswersByTheItemRules) {
     console::resetConsole();
     test_support::setScript(line(c.typed));
     EXPECT_EQ(console::askText("Name"), c.answer) << c.typed;
-    const std::string shown = std::string("Name? ") + c.typed;
-    EXPECT_EQ(row(1), shown.substr(0, shown.find_last_not_of(' ') + 1));
+    EXPECT_EQ(row(1), test_support::withoutTrailingSpaces(std::string("Name? ") + c.typed));
     EXPECT_EQ(console::cursorRow(), 2);
     EXPECT_EQ(console::cursorColumn(), 1);
   }

@@ -6,6 +6,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "session.h"
 
 namespace {
 
@@ -14,10 +15,7 @@ using console::endLine;
 using console::printZone;
 using console::stayOnLine;
 
-std::string row(int number) {
-  std::string text = console::rowText(console::screen(), number);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row;
 
 struct Position {
   int row;

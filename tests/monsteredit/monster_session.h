@@ -39,10 +39,6 @@ inline test_support::SessionResult runOrdmon(const std::vector<std::string>& key
   return test_support::runSession(ordmon::runOrdmon, std::vector<std::string>{" "} + keys);
 }
 
-// Row text without its trailing spaces.
-inline std::string row(int number) {
-  std::string text = console::rowText(console::screen(), number);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row;
 
 }  // namespace ordmon_test

@@ -49,15 +49,11 @@ int browseOnce() {
   return 0;
 }
 
-std::string row(int number) {
-  std::string text = console::rowText(console::screen(), number);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row;
 
 // The left column of a row (up to column 39), without its trailing spaces.
 std::string left(int number) {
-  std::string text = row(number).substr(0, 39);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
+  return test_support::withoutTrailingSpaces(row(number).substr(0, 39));
 }
 
 std::string right(int number) {

@@ -48,10 +48,7 @@ int editSelectedEntry() {
   return 0;
 }
 
-std::string row(int number) {
-  std::string text = console::rowText(console::screen(), number);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row;
 
 int colourAt(int r, int c) {
   return console::cellAt(console::screen(), r, c).fg;

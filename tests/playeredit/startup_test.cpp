@@ -14,10 +14,7 @@ namespace {
 using test_support::line;
 using test_support::runSession;
 
-std::string row(int number) {
-  std::string text = console::rowText(console::screen(), number);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
+using test_support::row;
 
 int colourAt(int r, int c) {
   return console::cellAt(console::screen(), r, c).fg;

@@ -60,6 +60,15 @@ SessionResult runSession(int (*program)(), std::vector<std::string> keys) {
   return result;
 }
 
+std::string withoutTrailingSpaces(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string row(int number) {
+  return withoutTrailingSpaces(console::rowText(console::screen(), number));
+}
+
 std::vector<std::string> line(std::string_view text) {
   auto keys = typed(text);
   keys.emplace_back("\r");

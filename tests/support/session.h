@@ -40,6 +40,10 @@ struct SessionResult {
 // Runs `program` on a fresh console with `keys` as the script.
 SessionResult runSession(int (*program)(), std::vector<std::string> keys);
 
+// Row `number` of the console's screen, without its trailing spaces.
+std::string row(int number);
+std::string withoutTrailingSpaces(std::string text);
+
 // The keys for a typed line ending with Enter.
 std::vector<std::string> line(std::string_view text);
 }  // namespace test_support
