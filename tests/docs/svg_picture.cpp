@@ -30,24 +30,6 @@ int backgroundOf(const e2e::ShownCell& cell) {
   return colour < 0 ? 0 : colour;
 }
 
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 void appendEscaped(std::string& out, char32_t c) {
   switch (c) {
     case U'&':
@@ -60,7 +42,7 @@ void appendEscaped(std::string& out, char32_t c) {
       out += "&gt;";
       break;
     default:
-      appendUtf8(out, c);
+      e2e::appendUtf8(out, c);
   }
 }
 

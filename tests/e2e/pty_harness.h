@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 
 inline constexpr std::chrono::milliseconds defaultDeadline = 10s;
 
+// Appends the UTF-8 bytes of one character.
+void appendUtf8(std::string& out, char32_t c);
+
 struct Launch {
   std::string program;  // path of the binary
   std::vector<std::string> arguments;
