@@ -1,9 +1,13 @@
 #include "namelist.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "console.h"
@@ -38,14 +42,57 @@ NameList readNameList(const std::string& path) {
   return list;
 }
 
-// The file from its end-of-file mark (0x1A) on. That part is no part of the list, but a
-// rewrite keeps it: a name can hold the byte, and the game appends past it, so dropping it
-// would lose players.
-std::string bytesFromEndMark(const std::string& path) {
-  if (access(path.c_str(), F_OK) != 0) return {};
-  const std::string raw = console::readWholeFile(path, "rewriteNameList");
-  const std::size_t mark = raw.find('\x1a');
-  return mark == std::string::npos ? std::string() : raw.substr(mark);
+// namelist.dat as it is now, open, so that what the game appends to it while it is being
+// replaced can still be read after the new file has taken its name.
+struct OpenNameList {
+  int fd = -1;  // -1 when there is no file
+  std::string bytes;
+  OpenNameList() = default;
+  OpenNameList(const OpenNameList&) = delete;
+  OpenNameList& operator=(const OpenNameList&) = delete;
+  ~OpenNameList() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Appends what the file holds past `bytes` to `bytes`; gives what was added.
+std::string readRest(OpenNameList& file, const std::string& path) {
+  std::string added;
+  char block[8192];
+  for (;;) {
+    const ssize_t got =
+        pread(file.fd, block, sizeof block, static_cast<off_t>(file.bytes.size() + added.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) console::throwFileError(errno, path, "rewriteNameList");
+    if (got == 0) break;
+    added.append(block, static_cast<std::size_t>(got));
+  }
+  file.bytes += added;
+  return added;
+}
+
+// The same, but a line the game is still writing is waited for: an append that crosses a
+// page of the file can be seen half done. While the file does not end with a line end and
+// still grows, it is read again a moment later.
+std::string readOnward(OpenNameList& file, const std::string& path) {
+  constexpr auto moment = std::chrono::milliseconds(1);
+  std::string added = readRest(file, path);
+  while (!file.bytes.empty() && file.bytes.back() != '\n') {
+    std::this_thread::sleep_for(moment);
+    const std::string more = readRest(file, path);
+    if (more.empty()) break;
+    added += more;
+  }
+  return added;
+}
+
+// What the rewrite must keep of the file beyond the entries: the lines the game appended
+// since the list was read, and everything from an end-of-file mark (0x1A) on, which is no
+// part of the list but may hold players the game appended past a name holding the byte.
+std::string bytesToCarry(const std::string& now, const std::string& loaded) {
+  if (now.starts_with(loaded)) return now.substr(loaded.size());
+  const std::size_t mark = now.find('\x1a');
+  return mark == std::string::npos ? std::string() : now.substr(mark);
 }
 
 std::string nameLine(const NameEntry& entry) {
@@ -90,11 +137,23 @@ void loadNameList(EditorState& state) {
   state.nameListStale = false;
 }
 
+// Lines the game appends meanwhile are kept: those already in the file are carried into the
+// new one, and those that reach the old file while the new one is being written are appended
+// to the new one once it has the name. A carried line makes the next check reload the list.
 void rewriteNameList(EditorState& state) {
   std::string bytes;
   for (const auto& entry : state.nameList.entries) bytes += nameLine(entry);
   const std::string path = nameListPath(state);
-  console::replaceFile(path, bytes + bytesFromEndMark(path), "rewriteNameList");
+  OpenNameList old;
+  old.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (old.fd < 0 && errno != ENOENT) console::throwFileError(errno, path, "rewriteNameList");
+  if (old.fd >= 0) readOnward(old, path);
+  console::replaceFile(path, bytes + bytesToCarry(old.bytes, state.nameList.loadedBytes),
+                       "rewriteNameList");
+  if (old.fd >= 0) {
+    const std::string late = readOnward(old, path);
+    if (!late.empty()) console::appendToFile(path, late, "rewriteNameList");
+  }
   state.nameList.loadedBytes = std::move(bytes);
 }
 
