@@ -58,6 +58,7 @@ constexpr std::array<Writer, 3> writers{{
      [](const test_support::GameDirectory& dir) {
        ordedit::EditorState state;
        state.gameDirectory = dir.prefix();
+       if (dir.exists("namelist.dat")) ordedit::loadNameList(state);  // as a save follows a load
        state.nameList.entries = {{"Ann Smith", "Ann"}};
        ordedit::rewriteNameList(state);
      },
