@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "glyphs.h"
@@ -172,29 +173,37 @@ bool isBlank(const Cell& cell) {
 
 // The foreground the blanks at the start of a row are drawn in: that of the row's first other
 // cell, so that it depends only on what can be seen.
-std::uint8_t leadingForeground(const Screen& model, int row) {
-  for (int column = 1; column <= screenColumns; ++column)
-    if (!isBlank(cellAt(model, row, column))) return cellAt(model, row, column).fg;
+// The cells of a row, left to right.
+std::span<const Cell, screenColumns> rowOf(const Screen& screen, int row) {
+  return std::span<const Cell, screenColumns>(&cellAt(screen, row, 1), screenColumns);
+}
+
+std::uint8_t leadingForeground(std::span<const Cell, screenColumns> cells) {
+  for (const Cell& cell : cells)
+    if (!isBlank(cell)) return cell.fg;
   return Cell{}.fg;
 }
 
 // Rows 1-24 at the top left (the programs never write row 25), every cell or only those that
 // differ from what curses holds. The programs redraw their whole screen for every key: curses
-// would find most cells unchanged, but only after every cell was built. A blank is drawn in
-// the foreground of the cell before it on its row, so that a space between two words in one
-// colour costs no colour change and a blank changes only when what can be seen changes (the
-// console leaves blanks in whatever colour is in force).
+// would find most cells unchanged, but only after every cell was built, so rows equal to the
+// last model are passed over whole. A blank is drawn in the foreground of the cell before it
+// on its row, so that a space between two words in one colour costs no colour change and a
+// blank changes only when what can be seen changes (the console leaves blanks in whatever
+// colour is in force).
 void drawModel(const Screen& model, bool onlyChanges) {
   for (int row = 1; row <= textAreaRows; ++row) {
-    std::uint8_t foreground = leadingForeground(model, row);
-    for (int column = 1; column <= screenColumns; ++column) {
-      Cell cell = cellAt(model, row, column);
+    const auto cells = rowOf(model, row);
+    if (onlyChanges && std::ranges::equal(cells, rowOf(terminal.shown, row))) continue;
+    Cell* drawn = &cellAt(terminal.drawn, row, 1);
+    std::uint8_t foreground = leadingForeground(cells);
+    for (int column = 1; column <= screenColumns; ++column, ++drawn) {
+      Cell cell = cells[static_cast<std::size_t>(column - 1)];
       if (isBlank(cell) && terminal.colours != ColourMode::monochrome) cell.fg = foreground;
       foreground = cell.fg;
-      Cell& drawn = cellAt(terminal.drawn, row, column);
-      if (onlyChanges && drawn == cell) continue;
+      if (onlyChanges && *drawn == cell) continue;
       drawCell(row, column, cell);
-      drawn = cell;
+      *drawn = cell;
     }
   }
   terminal.shown = model;
@@ -262,6 +271,7 @@ bool openTerminal(std::string& error) {
   nonl();
   keypad(stdscr, TRUE);
   set_escdelay(25);
+  typeahead(-1);  // an update is never cut short for a key: it costs two polls less
   timeout(0);
   setUpColours();
   curs_set(1);
