@@ -16,7 +16,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=
 ninja -C "$build" fuzzers >/dev/null
 
 mkdir -p "$build/findings"
-failed=0
+clean=0
 for target in "${targets[@]}"; do
   corpus="$build/corpus/$target"
   log="$build/findings/$target.log"
@@ -28,10 +28,12 @@ for target in "${targets[@]}"; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   if ((status == 0)); then
     echo "fuzz: $target: ${runs:-0} executions, no findings"
+    clean=$((clean + 1))
   else
-    failed=1
     echo "fuzz: $target: FINDING after ${runs:-?} executions (exit $status); see $log"
     grep -E 'runtime error|ERROR:|SUMMARY:' "$log" | head -5 | sed 's/^/  /'
   fi
 done
-exit "$failed"
+failed=$((${#targets[@]} - clean))
+echo "fuzz: $clean passed, $failed failed"
+((failed == 0))
