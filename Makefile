@@ -1,7 +1,8 @@
 # Front door of the build: CMake and Ninja do the work, these targets are all a user needs.
 #   make              build everything in build/ (checks the Debian packages first)
-#   make test         build and run every test; with CI=true or SANITIZE=1 also a second run
-#                     under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
+#   make test         build and run every test and a short run of each fuzz target; with
+#                     CI=true or SANITIZE=1 also a second run of every test under
+#                     AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
 #   make demo         run ORDEDIT on the demo game in build/demo/ (made on first use)
 #   make demo-mon     run ORDMON on the same demo game
 #   make demo-reset   throw the demo game away and make a fresh one
@@ -13,7 +14,7 @@
 #   make fuzz         the same for FUZZ_SECONDS (default 300) each
 #   make bench        build a Release in build-bench/, measure both programs against their
 #                     anchors, print the table and write it to docs/performance.md
-#   make clean        remove build/, build-asan/ and build-release/
+#   make clean        remove every build directory
 
 BUILD_DIR := build
 ASAN_DIR := build-asan
@@ -52,6 +53,7 @@ build: deps
 
 test: build
 	cd $(BUILD_DIR) && $(CTEST)
+	$(MAKE) --no-print-directory fuzz-short
 ifeq ($(SANITIZE),1)
 	@$(call configure,$(ASAN_DIR),ON)
 	ninja -C $(ASAN_DIR)
@@ -122,4 +124,4 @@ bench: deps
 	$(BENCH_DIR)/tools/bench/bench_driver --output docs/performance.md
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(RELEASE_DIR) $(BENCH_DIR) build-fuzz
