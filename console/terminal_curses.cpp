@@ -36,7 +36,7 @@ volatile std::sig_atomic_t repaintPending = 1;
 struct TerminalState {
   SCREEN* screen = nullptr;
   TerminalCapabilities capabilities;
-  Screen model;             // the model last presented, repainted after a resize
+  Screen model;             // the model last presented, repainted after a resize or a stop
   TerminalShown shown;      // what the terminal shows of it
   bool modelShown = false;  // the terminal shows the model (and not the notice of a small one)
   // Plain colours and the cursor where curses last left it, before curses gives the
@@ -113,10 +113,6 @@ std::string textOf(const char* capability) {
   return capability ? std::string(capability) : std::string();
 }
 
-std::string parameterised(const char* capability, int first, int second = 0) {
-  return capability ? textOf(tiparm(capability, first, second)) : std::string();
-}
-
 ColourMode colourModeOf() {
   if (!has_colors() || start_color() == ERR || !set_a_foreground || !set_a_background)
     return ColourMode::monochrome;
@@ -137,10 +133,10 @@ void readCapabilities(bool unicode) {
     const int colours = capabilities.colours == ColourMode::sixteen ? 16 : 8;
     for (int colour = 0; colour < colours; ++colour)
       capabilities.foreground[static_cast<std::size_t>(colour)] =
-          parameterised(set_a_foreground, colour);
+          parameterised(textOf(set_a_foreground), colour);
     for (int colour = 0; colour < 8; ++colour)
       capabilities.background[static_cast<std::size_t>(colour)] =
-          parameterised(set_a_background, colour);
+          parameterised(textOf(set_a_background), colour);
   }
   capabilities.cursorAddress = textOf(cursor_address);
   capabilities.cursorRight = textOf(parm_right_cursor);
@@ -149,7 +145,7 @@ void readCapabilities(bool unicode) {
   capabilities.cursorDown = textOf(parm_down_cursor);
   capabilities.carriageReturn = textOf(carriage_return);
   capabilities.lastCellScrolls = auto_right_margin && !eat_newline_glitch;
-  terminal.restore = capabilities.resetAttributes + parameterised(cursor_address, 0, 0);
+  terminal.restore = capabilities.resetAttributes + parameterised(capabilities.cursorAddress, 0, 0);
 }
 
 bool modelFits() {
@@ -164,10 +160,10 @@ void appendTooSmallNotice(std::string& out) {
       "Please enlarge it.",
   };
   for (int row = 0; row < static_cast<int>(notice.size()) && row < LINES; ++row) {
-    out += parameterised(cursor_address, row, 0);
+    out += parameterised(terminal.capabilities.cursorAddress, row, 0);
     out += notice[static_cast<std::size_t>(row)].substr(0, static_cast<std::size_t>(COLS));
   }
-  out += parameterised(cursor_address, 0, 0);
+  out += parameterised(terminal.capabilities.cursorAddress, 0, 0);
 }
 
 // The whole model after a clear, or the notice when the terminal is too small for it.

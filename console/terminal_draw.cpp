@@ -59,6 +59,7 @@ Row drawnRow(const Screen& model, int row, ColourMode colours) {
   return cells;
 }
 
+// Two drawn cells that show the same (blanks differ only in their byte).
 bool drawnAlike(const Cell& a, const Cell& b) {
   return a.fg == b.fg && a.bg == b.bg && (a.ch == b.ch || (isBlank(a) && isBlank(b)));
 }
@@ -98,12 +99,6 @@ void appendPen(std::string& out, TerminalPen& pen, const TerminalPen& next,
   if (next.bold && !pen.bold) out += terminal.bold;
   if (next.reverse && !pen.reverse) out += terminal.reverse;
   pen = next;
-}
-
-std::string parameterised(const std::string& format, int first, int second = 0) {
-  if (format.empty()) return {};
-  const char* bytes = tiparm(format.c_str(), first, second);
-  return bytes ? std::string(bytes) : std::string();
 }
 
 // The ways along a row from the known cursor's column to `column`: a move right or left, or
@@ -205,6 +200,12 @@ void appendClear(std::string& out, TerminalShown& shown, const TerminalCapabilit
   shown.cellsKnown = false;
   shown.cursorRow = 0;
   shown.cursorColumn = 0;
+}
+
+std::string parameterised(const std::string& format, int first, int second) {
+  if (format.empty()) return {};
+  const char* bytes = tiparm(format.c_str(), first, second);
+  return bytes ? std::string(bytes) : std::string();
 }
 
 std::string glyphBytes(std::uint8_t byte, bool unicode) {

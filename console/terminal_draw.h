@@ -57,14 +57,18 @@ struct TerminalShown {
 };
 
 // Appends the bytes that show the model's rows 1-24 and its cursor, with `terminalRows` rows
-// on the terminal (the cursor row is kept on it), and records them in `shown`. Only cells that
-// look different are sent; a colour is sent only where it differs from the one in force, and
-// the colours stay as the last cell left them.
+// on the terminal (the cursor row is kept on it), and records them in `shown`. A blank is
+// drawn in the foreground of the cell before it on its row, so that what is drawn depends only
+// on what can be seen; only cells drawn differently from before are sent, a colour only where
+// it differs from the one in force, and the colours stay as the last cell left them.
 void appendUpdate(std::string& out, TerminalShown& shown, const Screen& model,
                   const TerminalCapabilities& terminal, int terminalRows);
 
 // Appends a reset of the colours and a clear of the screen, and records them in `shown`.
 void appendClear(std::string& out, TerminalShown& shown, const TerminalCapabilities& terminal);
+
+// A terminfo string with its parameters filled in; empty when the terminal lacks it.
+std::string parameterised(const std::string& format, int first, int second = 0);
 
 // The visible bytes of a CP437 byte's glyph: UTF-8, or an ASCII stand-in outside a UTF-8 locale.
 // Never a control character.
