@@ -67,7 +67,7 @@ bool atListQuestion(PtySession& s) {
   s.sendBytes(" ");
   if (!s.waitForText(23, "<Press any Key>")) return false;
   s.sendBytes(" ");
-  return s.waitUntil([&] { return s.screenContains("What is the number to edit"); });
+  return s.waitForScreenText("What is the number to edit");
 }
 
 bool atEditScreen(PtySession& s, const char* answer, int menuRow, const char* menuText) {
@@ -93,8 +93,7 @@ const Scene scenes[] = {
        // 21 players in the list: 22 views the deleted accounts.
        if (!atListQuestion(s)) return false;
        s.sendBytes("22\r");
-       if (!s.waitUntil([&] { return s.screenContains("deleted account(s) were found."); }))
-         return false;
+       if (!s.waitForScreenText("deleted account(s) were found.")) return false;
        return atEditScreen(s, " ", 22, "Reactivate player");
      }},
     {"monster-editor", "ORDMON: the monster editor on level 10", ORDMON_PATH,

@@ -257,6 +257,10 @@ bool PtySession::waitForText(int row, std::string_view text, std::chrono::millis
   return waitUntil([&] { return rowContains(row, text); }, deadline);
 }
 
+bool PtySession::waitForScreenText(std::string_view text, std::chrono::milliseconds deadline) {
+  return waitUntil([&] { return screenContains(text); }, deadline);
+}
+
 bool PtySession::waitForCursor(int row, int column, std::chrono::milliseconds deadline) {
   return waitUntil([&] { return cursorRow() == row && cursorColumn() == column; }, deadline);
 }

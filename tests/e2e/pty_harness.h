@@ -78,6 +78,8 @@ class PtySession {
                  std::chrono::milliseconds deadline = defaultDeadline);
   bool waitForText(int row, std::string_view text,
                    std::chrono::milliseconds deadline = defaultDeadline);
+  bool waitForScreenText(std::string_view text,
+                         std::chrono::milliseconds deadline = defaultDeadline);
   bool waitForCursor(int row, int column, std::chrono::milliseconds deadline = defaultDeadline);
   // The exit status, once the program has ended and its last output has been read.
   std::optional<ExitStatus> waitForExit(std::chrono::milliseconds deadline = defaultDeadline);

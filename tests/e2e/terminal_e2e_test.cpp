@@ -109,8 +109,7 @@ TEST(TerminalE2ETest, WithoutATerminalExitsTwoAndTouchesNothing) {
   }
   // Standard input a terminal, standard output a file.
   PtySession session(shellIn(game, ordeditPath, "\"$0\" > out.txt; echo \"status=$?\""));
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("status=2"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("status=2")) << session.screenText();
   EXPECT_TRUE(session.screenContains("must be a terminal")) << session.screenText();
   EXPECT_FALSE(game.exists("namelist.fbl"));
   EXPECT_FALSE(game.exists("players.fbl"));
@@ -166,8 +165,7 @@ TEST_P(StartupNoticeTest, ShowsTheColouredNoticeThenBacksUp) {
     return game.exists("players.fbl") && game.read("players.fbl") == playerFile;
   })) << session.screenText();
   EXPECT_EQ(game.read("namelist.fbl"), nameList);
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
   session.sendBytes("0\r");
   const auto status = session.waitForExit();
   ASSERT_TRUE(status) << session.screenText();
@@ -183,9 +181,7 @@ TEST(TerminalE2ETest, MissingInfoDatStopsWithFileNotFound) {
   const OrdeditGame game;
   fs::remove(game.root() / "info.dat");
   PtySession session(launchIn(game, ordeditPath));
-  ASSERT_TRUE(session.waitUntil([&] {
-    return session.screenContains("Hit any key to return to system");
-  })) << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system")) << session.screenText();
   EXPECT_TRUE(session.screenContains("File not found in module ORDEDIT at address "))
       << session.screenText();
   // Keys typed just before the report are dropped: keep typing until it ends.
@@ -265,14 +261,11 @@ TEST(TerminalE2ETest, TerminalUsableAfterTheProgram) {
                              "\"$0\"; echo \"status=$?\"; read answer; echo \"answer=[$answer]\""));
   ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
   session.sendBytes(" ");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
   session.sendBytes("0\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("status=0"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("status=0")) << session.screenText();
   session.sendBytes("typed\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("answer=[typed]"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("answer=[typed]")) << session.screenText();
   EXPECT_TRUE(session.screenContains("typed\n")) << "echoed: " << session.screenText();
 }
 
@@ -360,8 +353,7 @@ TEST(TerminalE2ETest, LoneEscapeAndCursorKeysReachTheLineEditor) {
     session.sendBytes(" ");
     ASSERT_TRUE(session.waitForText(1, "Goblin")) << term << session.screenText();
     session.sendBytes("a");
-    ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("monsters name"); }))
-        << term << session.screenText();
+    ASSERT_TRUE(session.waitForScreenText("monsters name")) << term << session.screenText();
     const int row = session.cursorRow();
     session.sendBytes("abc");
     ASSERT_TRUE(session.waitForText(row, "? abc")) << term << session.screenText();

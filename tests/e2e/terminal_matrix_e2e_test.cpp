@@ -79,8 +79,7 @@ TEST_P(TerminalMatrix, NoticeAndEditScreenShowTheirTextInTheirColours) {
   expectEveryCellPaintedOnBlack(session, "notice");
 
   session.sendBytes(" ");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
   session.sendBytes("1\r");
   ASSERT_TRUE(session.waitForText(23, "Press a command letter.") && session.waitForCursor(24, 1))
       << session.screenText();
@@ -103,11 +102,9 @@ TEST_P(TerminalMatrix, NoticeAndEditScreenShowTheirTextInTheirColours) {
 
   // Leave without saving and end the program: the record is as it was.
   session.sendBytes("q");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Save changes (y/n)?"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("Save changes (y/n)?")) << session.screenText();
   session.sendBytes("n\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
   session.sendBytes("0\r");
   const auto status = session.waitForExit();
   ASSERT_TRUE(status) << session.screenText();

@@ -97,10 +97,9 @@ TEST(HostileNamesTest, OrdeditShowsGlyphsSendsNoControlAndKeepsTheBytes) {
   game.write("namelist.dat", nameList);
   game.write("players.dat", players);
   e2e::PtySession session(launchIn(game, ORDEDIT_PATH));
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Press any key"); }));
+  ASSERT_TRUE(session.waitForScreenText("Press any key"));
   session.sendBytes(" ");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
   // ESC is the arrow, BEL the bullet, backspace the inverse bullet; 0x9B is the cent sign.
   EXPECT_TRUE(session.screenContains("Evil\u2190]0;PWNED\u2022One")) << session.screenText();
   EXPECT_TRUE(session.screenContains("Bel\u2022\u25d8Bs")) << session.screenText();
@@ -109,19 +108,16 @@ TEST(HostileNamesTest, OrdeditShowsGlyphsSendsNoControlAndKeepsTheBytes) {
   // The first player's edit screen shows its guard name's controls as glyphs too; the alias
   // typed for the last one keeps its e-acute (CP437 0x82) and loses the BEL it cannot hold.
   session.sendBytes("1\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("G(u)ard name:"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("G(u)ard name:")) << session.screenText();
   EXPECT_TRUE(session.screenContains("\u266a\u2192\u25d8\u2022\u2190[21t")) << session.screenText();
   session.sendBytes("q");
   session.sendBytes("n\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("What is the number"); }));
+  ASSERT_TRUE(session.waitForScreenText("What is the number"));
   session.sendBytes("4\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("(A)lias: Plain"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("(A)lias: Plain")) << session.screenText();
   session.sendBytes("a");
   session.sendBytes("Pl\xc3\xa9\x07n\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("(A)lias: Pl\u00e9n"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText("(A)lias: Pl\u00e9n")) << session.screenText();
   session.sendBytes("q");
   session.sendBytes("y\r");
   ASSERT_TRUE(session.waitUntil([&] { return game.read("players.dat") != players; }));
@@ -143,7 +139,7 @@ TEST(HostileNamesTest, OrdmonShowsGlyphsSendsNoControlAndKeepsTheBytes) {
   for (int level = 2; level <= 12; ++level)
     game.write("monsters." + std::to_string(level), " 1 \r\nRat\r\n");
   e2e::PtySession session(launchIn(game, ORDMON_PATH));
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Press any key"); }));
+  ASSERT_TRUE(session.waitForScreenText("Press any key"));
   session.sendBytes(" ");
   ASSERT_TRUE(session.waitForText(24, "Ord Mon 1.0")) << session.screenText();
   EXPECT_TRUE(session.screenContains("\u2190]0;PWNED\u2022")) << session.screenText();
@@ -154,8 +150,7 @@ TEST(HostileNamesTest, OrdmonShowsGlyphsSendsNoControlAndKeepsTheBytes) {
   session.sendBytes("a");
   ASSERT_TRUE(session.waitForText(24, "What is the new monsters name (enter to cancel)?"));
   session.sendBytes("Caf\xc3\xa9\x07\xe2\x86\x92\r");
-  ASSERT_TRUE(session.waitUntil([&] { return session.screenContains(" 4   Caf\u00e9"); }))
-      << session.screenText();
+  ASSERT_TRUE(session.waitForScreenText(" 4   Caf\u00e9")) << session.screenText();
   session.sendBytes("s");
   const std::string expected =
       " 4 \r\n\x1b]0;PWNED\x07\r\n\x9b"

@@ -59,12 +59,12 @@ e2e::Launch launchFor(const Game& game, Program program) {
 
 bool onMainScreen(e2e::PtySession& session, Program program) {
   if (program == Program::ordmon) return session.waitForText(24, "Ord Mon 1.0");
-  return session.waitUntil([&] { return session.screenContains("What is the number to edit"); });
+  return session.waitForScreenText("What is the number to edit");
 }
 
 // Past the notice, to the screen that waits for the next command.
 bool reachMainScreen(e2e::PtySession& session, Program program) {
-  if (!session.waitUntil([&] { return session.screenContains("Press any key"); })) return false;
+  if (!session.waitForScreenText("Press any key")) return false;
   session.sendBytes(" ");
   return onMainScreen(session, program);
 }
@@ -131,11 +131,10 @@ TEST_P(RestoreTest, EveryWayOutGivesTheTerminalBack) {
     const Game game(program);
     fs::remove(game.game() / (program == Program::ordmon ? "monsters.1" : "namelist.dat"));
     e2e::PtySession session(launchFor(game, program));
-    ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("Press any key"); }));
+    ASSERT_TRUE(session.waitForScreenText("Press any key"));
     session.sendBytes(" ");
-    ASSERT_TRUE(session.waitUntil([&] {
-      return session.screenContains("Hit any key to return to system");
-    })) << session.screenText();
+    ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system"))
+        << session.screenText();
     ASSERT_TRUE(session.sendUntil(" ", [&] { return !session.running(); }));
     const auto status = session.waitForExit();
     ASSERT_TRUE(status);
@@ -227,12 +226,10 @@ TEST(SaveUnderSignalTest, AStopSignalInTheMiddleOfASaveLetsTheSaveFinishFirst) {
       {Program::ordedit, ".namelist.dat.", 14,
        [](e2e::PtySession& session) {
          session.sendBytes("2\r");
-         ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("(A)lias: Bob"); }))
-             << session.screenText();
+         ASSERT_TRUE(session.waitForScreenText("(A)lias: Bob")) << session.screenText();
          session.sendBytes("a");
          session.sendBytes("Robert\r");
-         ASSERT_TRUE(session.waitUntil([&] { return session.screenContains("(A)lias: Robert"); }))
-             << session.screenText();
+         ASSERT_TRUE(session.waitForScreenText("(A)lias: Robert")) << session.screenText();
          session.sendBytes("q");
          session.sendBytes("y\r");
        },
