@@ -86,6 +86,22 @@ std::string readOnward(OpenNameList& file, const std::string& path) {
   return added;
 }
 
+// After the rename: a game that opened the old file just before it still writes its line
+// there, a moment later (longer on a busy machine). The old file is read until it has stayed
+// the same for a while, so such a line is carried over too; the save waits that long.
+std::string readUntilQuiet(OpenNameList& file, const std::string& path) {
+  constexpr auto pause = std::chrono::milliseconds(10);
+  constexpr int quietPauses = 5;
+  std::string added = readOnward(file, path);
+  for (int quiet = 0; quiet < quietPauses;) {
+    std::this_thread::sleep_for(pause);
+    const std::string more = readOnward(file, path);
+    quiet = more.empty() ? quiet + 1 : 0;
+    added += more;
+  }
+  return added;
+}
+
 // What the rewrite must keep of the file beyond the entries: the lines the game appended
 // since the list was read, and everything from an end-of-file mark (0x1A) on, which is no
 // part of the list but may hold players the game appended past a name holding the byte.
@@ -151,7 +167,7 @@ void rewriteNameList(EditorState& state) {
   console::replaceFile(path, bytes + bytesToCarry(old.bytes, state.nameList.loadedBytes),
                        "rewriteNameList");
   if (old.fd >= 0) {
-    const std::string late = readOnward(old, path);
+    const std::string late = readUntilQuiet(old, path);
     if (!late.empty()) console::appendToFile(path, late, "rewriteNameList");
   }
   state.nameList.loadedBytes = std::move(bytes);
