@@ -2,4 +2,6 @@
 #include "program.h"
 #include "usage.h"
 
-int main(int argc, char** argv) { return console::runInTerminal(argc, argv, ordedit::info, ordedit::runOrdedit); }
+int main(int argc, char** argv) {
+  return console::runInTerminal(argc, argv, ordedit::info, ordedit::runOrdedit);
+}
