@@ -1,6 +1,7 @@
 # Front door of the build: CMake and Ninja do the work, these targets are all a user needs.
 #   make              build everything in build/ (checks the Debian packages first)
-#   make test         build and run every test and a short run of each fuzz target; with
+#   make test         build, check formatting and clang-tidy (tools/check-style.sh), run every
+#                     test and a short run of each fuzz target; with
 #                     CI=true or SANITIZE=1 also a second run of every test under
 #                     AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
 #   make demo         run ORDEDIT on the demo game in build/demo/ (made on first use)
@@ -52,6 +53,7 @@ build: deps
 	ninja -C $(BUILD_DIR)
 
 test: build
+	tools/check-style.sh $(BUILD_DIR)
 	cd $(BUILD_DIR) && $(CTEST)
 	$(MAKE) --no-print-directory fuzz-short
 ifeq ($(SANITIZE),1)

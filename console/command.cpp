@@ -60,7 +60,7 @@ void copyFile(const CopyNames& names) {
     close(source);
     throw;
   }
-  std::vector<char> block(256 * 1024);
+  std::vector<char> block(std::size_t{256} * 1024);
   for (;;) {
     const ssize_t got = read(source, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;

@@ -81,7 +81,8 @@ std::string followLinks(const std::string& path) {
     const ssize_t length = readlink(current.c_str(), target.data(), target.size() - 1);
     if (length < 0) return current;
     std::string next(target.data(), static_cast<std::size_t>(length));
-    current = next.front() == '/' ? next : parentDirectory(current) + "/" + next;
+    if (next.front() != '/') next.insert(0, parentDirectory(current) + "/");
+    current = std::move(next);
   }
   return current;
 }
@@ -103,22 +104,22 @@ std::string locationOf(std::string_view operation, const std::string& path) {
   return std::string(operation) + "(" + path + ")";
 }
 
-void throwFileError(int error, const std::string& path, std::string where) {
+void throwFileError(int error, const std::string& path, const std::string& where) {
   throw FileError(messageForErrno(error, path), locationOf(where, path));
 }
 
-std::string readWholeFile(const std::string& path, std::string where) {
+std::string readWholeFile(const std::string& path, const std::string& where) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throwFileError(errno, path, std::move(where));
+  if (fd < 0) throwFileError(errno, path, where);
   std::string content;
-  std::vector<char> block(64 * 1024);
+  std::vector<char> block(std::size_t{64} * 1024);
   for (;;) {
     const ssize_t got = read(fd, block.data(), block.size());
     if (got < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
       close(fd);
-      throwFileError(error, path, std::move(where));
+      throwFileError(error, path, where);
     }
     if (got == 0) break;
     content.append(block.data(), static_cast<std::size_t>(got));
@@ -206,14 +207,14 @@ void replaceFile(const std::string& path, std::string_view bytes, std::string wh
 
 // A failed append takes its bytes off again, so that the file is as it was; only when nothing
 // else was appended around them, so that a line another writer added is never cut.
-void appendToFile(const std::string& path, std::string_view bytes, std::string where) {
+void appendToFile(const std::string& path, std::string_view bytes, const std::string& where) {
   const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throwFileError(errno, path, std::move(where));
+  if (fd < 0) throwFileError(errno, path, where);
   struct stat before {};
   if (fstat(fd, &before) != 0) {
     const int error = errno;
     close(fd);
-    throwFileError(error, path, std::move(where));
+    throwFileError(error, path, where);
   }
   std::size_t written = 0;
   try {
@@ -227,19 +228,20 @@ void appendToFile(const std::string& path, std::string_view bytes, std::string w
     close(fd);
     throw;
   }
-  if (close(fd) != 0) throwFileError(errno, path, std::move(where));
+  if (close(fd) != 0) throwFileError(errno, path, where);
 }
 
 void removeStrayTemporaries(const std::string& path) {
   const std::string target = followLinks(path);
-  const std::string prefix = "." + baseName(target) + ".";
-  const std::string directory = parentDirectory(target);
+  std::string prefix = "." + baseName(target);
+  prefix += '.';
+  const std::string directory = parentDirectory(target) + '/';
   DIR* listing = opendir(directory.c_str());
   if (!listing) return;
   while (const dirent* entry = readdir(listing)) {
-    const std::string name = entry->d_name;
+    const std::string_view name = entry->d_name;
     if (name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix))
-      unlink((directory + "/" + name).c_str());
+      unlink((directory + std::string(name)).c_str());
   }
   closedir(listing);
 }

@@ -22,10 +22,10 @@ std::string messageForErrno(int error, const std::string& path);
 // operator can tell which file to look at ("openTextFile(info.dat)").
 std::string locationOf(std::string_view operation, const std::string& path);
 // Throws the FileError for `error` met on `path`, located at `where` on that file.
-[[noreturn]] void throwFileError(int error, const std::string& path, std::string where);
+[[noreturn]] void throwFileError(int error, const std::string& path, const std::string& where);
 
 // The whole content of a file; throws FileError.
-std::string readWholeFile(const std::string& path, std::string where);
+std::string readWholeFile(const std::string& path, const std::string& where);
 
 // Replaces `path` with `bytes` atomically: a temporary file in the same directory, synced,
 // renamed over the old name, the directory synced. The new file keeps the old one's mode,
@@ -35,7 +35,7 @@ void replaceFile(const std::string& path, std::string_view bytes, std::string wh
                  const std::string& modelPath = {});
 
 // Appends `bytes` with one write to a file opened for appending (created when missing).
-void appendToFile(const std::string& path, std::string_view bytes, std::string where);
+void appendToFile(const std::string& path, std::string_view bytes, const std::string& where);
 
 // Removes temporary files that an interrupted replaceFile left beside `path`.
 void removeStrayTemporaries(const std::string& path);

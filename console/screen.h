@@ -20,7 +20,7 @@ struct Cell {
 };
 
 struct Screen {
-  std::array<Cell, screenRows * screenColumns> cells{};
+  std::array<Cell, std::size_t{screenRows} * screenColumns> cells{};
   int row = 1;     // 1-25
   int column = 1;  // 1-80
   // Set after a character was written in column 80: the next character goes to column 1 of

@@ -184,7 +184,7 @@ void repaintAll() {
 std::string unusableTerminalType() {
   const char* type = std::getenv("TERM");
   if (type == nullptr) return "TERM is not set";
-  const std::string unknown = "unknown terminal type \"" + std::string(type) + "\"";
+  std::string unknown = "unknown terminal type \"" + std::string(type) + "\"";
   int result = 0;
   if (setupterm(nullptr, STDOUT_FILENO, &result) != OK) return unknown;
   const bool addressable = cursor_address != nullptr;
@@ -229,7 +229,7 @@ bool openTerminal(std::string& error) {
   if (!error.empty()) return false;
   terminal.screen = newterm(nullptr, stdout, stdin);
   if (terminal.screen == nullptr) {
-    error = "unknown terminal type \"" + std::string(std::getenv("TERM")) + "\"";
+    error = "the terminal cannot be set up";
     return false;
   }
   raw();

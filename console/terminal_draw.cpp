@@ -174,7 +174,7 @@ void appendUpdate(std::string& out, TerminalShown& shown, const Screen& model,
                   const TerminalCapabilities& terminal, int terminalRows) {
   for (int row = 0; row < textAreaRows; ++row) {
     const Row cells = drawnRow(model, row + 1, terminal.colours);
-    Cell* drawn = &shown.cells[static_cast<std::size_t>(row * screenColumns)];
+    Cell* drawn = &shown.cells[static_cast<std::size_t>(row) * screenColumns];
     const bool lastRow = row + 1 == terminalRows;
     for (int column = 0; column < screenColumns; ++column) {
       const Cell& cell = cells[static_cast<std::size_t>(column)];

@@ -49,7 +49,7 @@ struct TerminalPen {
 
 // What the terminal shows of rows 1-24, as far as the program knows.
 struct TerminalShown {
-  std::array<Cell, textAreaRows * screenColumns> cells{};
+  std::array<Cell, std::size_t{textAreaRows} * screenColumns> cells{};
   bool cellsKnown = false;  // false after a clear: every cell is drawn again
   TerminalPen pen;
   int cursorRow = -1;  // from 0; -1 when unknown (after a write into the last column)

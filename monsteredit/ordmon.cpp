@@ -34,7 +34,11 @@ void backUpLevelFiles(const OrdmonState& state) {
     console::removeStrayTemporaries(fileName);
     if (level <= backedUpLevels) {
       console::removeStrayTemporaries(fileName + "a");
-      console::runCommand("copy " + fileName + " " + fileName + "a");
+      std::string line = "copy " + fileName;
+      line += ' ';
+      line += fileName;
+      line += 'a';
+      console::runCommand(line);
     }
   }
 }

@@ -46,7 +46,10 @@ void startUp(EditorState& state) {
     const std::string backup = directory + std::string(file.backup);
     console::removeStrayTemporaries(data);
     console::removeStrayTemporaries(backup);
-    console::runCommand("copy " + data + " " + backup);
+    std::string line = "copy " + data;
+    line += ' ';
+    line += backup;
+    console::runCommand(line);
   }
 }
 
