@@ -98,7 +98,7 @@ void runCommand(std::string_view commandLine) {
   }
   try {
     copyFile(*names);
-  } catch (const FileError& error) {
+  } catch (const FatalError& error) {
     report("Cannot copy " + names->source + " to " + names->destination + ": " + error.what());
   }
 }

@@ -54,8 +54,10 @@ void applyEnding(Ending ending) {
   }
 }
 
-void illegalFunctionCall(const char* where) {
-  throw FileError("Illegal function call", where);
+// The location names the operation and the values it was given.
+void illegalFunctionCall(const char* operation, int first, int second) {
+  throw FatalError("Illegal function call", std::string(operation) + "(" + std::to_string(first) +
+                                                ", " + std::to_string(second) + ")");
 }
 
 // The player editor's banner credit lines.
@@ -85,13 +87,13 @@ void moveCursor(std::optional<int> row, std::optional<int> column) {
   const int newRow = row.value_or(reportedRow(s));
   const int newColumn = column.value_or(reportedColumn(s));
   if (newRow < 1 || newRow > screenRows || newColumn < 1 || newColumn > screenColumns)
-    illegalFunctionCall("moveCursor");
+    illegalFunctionCall("moveCursor", newRow, newColumn);
   placeCursor(s, newRow, newColumn);
 }
 
 void setColour(int foreground, int background) {
   if (foreground < 0 || foreground > 15 || background < 0 || background > 7)
-    illegalFunctionCall("setColour");
+    illegalFunctionCall("setColour", foreground, background);
   consoleState.screen.fg = static_cast<std::uint8_t>(foreground);
   consoleState.screen.bg = static_cast<std::uint8_t>(background);
 }

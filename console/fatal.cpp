@@ -16,7 +16,7 @@ constexpr auto pauseBeforeWait = std::chrono::milliseconds(250);
 
 }  // namespace
 
-void fatalStop(const FileError& error, std::string_view moduleName) {
+void fatalStop(const FatalError& error, std::string_view moduleName) {
   const std::string report = std::string(error.what()) + " in module " + std::string(moduleName) +
                              " at address " + error.where;
   printText("", endLine);

@@ -105,7 +105,7 @@ std::string locationOf(std::string_view operation, const std::string& path) {
 }
 
 void throwFileError(int error, const std::string& path, const std::string& where) {
-  throw FileError(messageForErrno(error, path), locationOf(where, path));
+  throw FatalError(messageForErrno(error, path), locationOf(where, path));
 }
 
 std::string readWholeFile(const std::string& path, const std::string& where) {

@@ -1,30 +1,24 @@
-// File access shared by both programs: one error type carrying the message the operator
-// sees, mapped from errno in one place, and whole-file replacement that never leaves a
+// File access shared by both programs: file errors as fatal stops with the message the
+// operator sees, mapped from errno in one place, and whole-file replacement that never leaves a
 // half-written file behind.
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <utility>
+
+#include "fatal_error.h"
 
 namespace console {
-
-struct FileError : std::runtime_error {
-  FileError(const std::string& message, std::string location)
-      : std::runtime_error(message), where(std::move(location)) {}
-  std::string where;  // the operation that met the error, shown as its code location
-};
 
 // The operator's message for an errno value met on `path` ("File not found", "Disk full", ...).
 std::string messageForErrno(int error, const std::string& path);
 // The code location of a report: the operation and the file it met the error on, so that the
 // operator can tell which file to look at ("openTextFile(info.dat)").
 std::string locationOf(std::string_view operation, const std::string& path);
-// Throws the FileError for `error` met on `path`, located at `where` on that file.
+// Throws the FatalError for `error` met on `path`, located at `where` on that file.
 [[noreturn]] void throwFileError(int error, const std::string& path, const std::string& where);
 
-// The whole content of a file; throws FileError.
+// The whole content of a file; throws FatalError.
 std::string readWholeFile(const std::string& path, const std::string& where);
 
 // Replaces `path` with `bytes` atomically: a temporary file in the same directory, synced,

@@ -6,6 +6,6 @@
 namespace console {
 
 // The game directory text, put unchanged in front of every data file name.
-std::string readGameDirectory();  // throws FileError
+std::string readGameDirectory();  // throws FatalError
 
 }  // namespace console

@@ -79,7 +79,7 @@ std::string readUnquoted(TextFile& file, bool endsAtSpace) {
 }
 
 void requireMoreInput(const TextFile& file, const char* where) {
-  if (atEndOfFile(file)) throw FileError("Input past end of file", locationOf(where, file.path));
+  if (atEndOfFile(file)) throw FatalError("Input past end of file", locationOf(where, file.path));
 }
 
 }  // namespace
@@ -122,7 +122,7 @@ float readNumberItem(TextFile& file) {
   const std::string raw = at(file, '"') ? readQuoted(file) : readUnquoted(file, true);
   const ParsedNumber number = parseNumber(raw);
   if (number.status == NumberStatus::overflow)
-    throw FileError("Overflow", locationOf("readNumberItem", file.path));
+    throw FatalError("Overflow", locationOf("readNumberItem", file.path));
   if (number.status == NumberStatus::notANumber) return numericValue(raw);
   return number.value;
 }

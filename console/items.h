@@ -24,11 +24,11 @@ struct TextFile {
   std::size_t position = 0;
 };
 
-// Reads the whole file and keeps what comes before its first 0x1A byte; throws FileError.
+// Reads the whole file and keeps what comes before its first 0x1A byte; throws FatalError.
 TextFile openTextFile(const std::string& path);
 bool atEndOfFile(const TextFile& file);
-std::string readTextItem(TextFile& file);  // throws FileError "Input past end of file"
-// A number item; a text that is not a number gives its numericValue. Throws FileError
+std::string readTextItem(TextFile& file);  // throws FatalError "Input past end of file"
+// A number item; a text that is not a number gives its numericValue. Throws FatalError
 // "Input past end of file", or "Overflow" for a number beyond single precision.
 float readNumberItem(TextFile& file);
 

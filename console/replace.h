@@ -21,7 +21,7 @@ struct Replacement {
 };
 
 // Opens the temporary file; the new file's mode, owner and group come from the old file,
-// or the permission bits of `modelPath` when there is none. Throws FileError.
+// or the permission bits of `modelPath` when there is none. Throws FatalError.
 Replacement beginReplacement(const std::string& path, std::string where,
                              const std::string& modelPath = {});
 void writeReplacement(Replacement& replacement, std::string_view bytes);  // abandons on failure

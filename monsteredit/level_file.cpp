@@ -19,7 +19,8 @@ constexpr std::string_view lineEnd = "\r\n";
 // is none. A count above the list's room (or one that is not a number) is refused.
 int namesToRead(float count, const std::string& fileName) {
   if (!(count <= static_cast<float>(maxMonsters)))
-    throw console::FileError("Too many monsters in " + fileName, "loadMonsterLevel");
+    throw console::FatalError("Too many monsters in " + fileName,
+                              console::locationOf("loadMonsterLevel", fileName));
   return count < 0 ? 0 : static_cast<int>(std::floor(count));  // no cast of a huge negative
 }
 

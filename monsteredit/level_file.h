@@ -13,12 +13,12 @@ std::string levelText(int level);
 std::string levelFileNameFor(const std::string& gameDirectory, int level);
 
 // Sets levelFileName for the level and replaces the list with the file's names. A count
-// below 0 gives an empty list; a count above maxMonsters stops with a FileError naming the
-// file, before the state is touched. Throws FileError.
+// below 0 gives an empty list; a count above maxMonsters stops with a FatalError naming the
+// file, before the state is touched. Throws FatalError.
 void loadMonsterLevel(OrdmonState& state, int level);
 
 // Replaces the file levelFileName atomically with monsterCount and its names. Throws
-// FileError; the old file is then untouched.
+// FatalError; the old file is then untouched.
 void saveMonsterLevel(const OrdmonState& state);
 
 }  // namespace ordmon

@@ -62,7 +62,7 @@ int runOrdmon() {
       runEditorCycle(state);
     } while (!quitChosen(state));
     return 0;
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     console::fatalStop(error, moduleName);
     return 1;
   }

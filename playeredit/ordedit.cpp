@@ -62,7 +62,7 @@ int runOrdedit() {
     while (const auto chosen = showPlayerList(state))
       editPlayer(state, chosen->alias, chosen->bbsName);
     return 0;
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     console::fatalStop(error, moduleName);
     return 1;
   }

@@ -130,10 +130,10 @@ struct PlayerFile {
   }
 };
 
-off_t recordOffset(long recordNumber, const std::string& where) {
+off_t recordOffset(long recordNumber, const std::string& where, const std::string& path) {
   constexpr long lastNumber = std::numeric_limits<off_t>::max() / static_cast<off_t>(recordSize);
   if (recordNumber < 1 || recordNumber > lastNumber)
-    throw console::FileError("Bad record number", where);
+    throw console::FatalError("Bad record number", console::locationOf(where, path));
   return static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(recordSize);
 }
 
@@ -308,7 +308,8 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias) {
 }
 
 void loadPlayerByNumber(EditorState& state, long recordNumber) {
-  const off_t offset = recordOffset(recordNumber, "loadPlayerByNumber");
+  const off_t offset =
+      recordOffset(recordNumber, "loadPlayerByNumber", state.gameDirectory + "players.dat");
   PlayerFile file(state, O_RDONLY, "loadPlayerByNumber");
   std::string record(recordSize, '\0');
   readAt(file, offset, record);  // what lies past the end stays zero bytes
@@ -318,7 +319,8 @@ void loadPlayerByNumber(EditorState& state, long recordNumber) {
 // A failed write puts the record's old bytes back and cuts a file it lengthened back to its
 // old size (unless another writer has added to it since), so that players.dat is as it was.
 void savePlayerRecord(EditorState& state, long recordNumber) {
-  const off_t offset = recordOffset(recordNumber, "savePlayerRecord");
+  const off_t offset =
+      recordOffset(recordNumber, "savePlayerRecord", state.gameDirectory + "players.dat");
   PlayerFile file(state, O_RDWR, "savePlayerRecord");
   struct stat before {};
   if (fstat(file.fd, &before) != 0) file.fail(errno);
@@ -327,7 +329,7 @@ void savePlayerRecord(EditorState& state, long recordNumber) {
   try {
     writeAt(file, offset, recordText(state.currentPlayer));
     if (fdatasync(file.fd) != 0) file.fail(errno);
-  } catch (const console::FileError&) {
+  } catch (const console::FatalError&) {
     const off_t recordEnd = offset + static_cast<off_t>(recordSize);
     struct stat after {};
     if (!old.empty()) (void)!pwrite(file.fd, old.data(), old.size(), offset);  // best effort

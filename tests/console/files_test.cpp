@@ -57,11 +57,11 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFile) {
   try {
     console::replaceFile(path("missing/data.dat"), "x", "test");
     FAIL() << "no error";
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
     EXPECT_EQ(error.where, "test(" + path("missing/data.dat") + ")");  // names the file
   }
-  EXPECT_THROW(console::replaceFile(path("sub"), "x", "test"), console::FileError);
+  EXPECT_THROW(console::replaceFile(path("sub"), "x", "test"), console::FatalError);
   EXPECT_EQ(dir.read("data.dat"), "old");
 }
 

@@ -154,21 +154,21 @@ TEST_F(TextFileTest, ReadingAtTheEndOrAnOverflowStops) {
       else
         console::readTextItem(file);
       ADD_FAILURE() << c.label << ": no error";
-    } catch (const console::FileError& error) {
+    } catch (const console::FatalError& error) {
       EXPECT_STREQ(error.what(), c.message) << c.label;
     }
   }
 
   console::TextFile file = fileHolding("last\r\n");
   EXPECT_EQ(console::readTextItem(file), "last");
-  EXPECT_THROW(console::readTextItem(file), console::FileError);
+  EXPECT_THROW(console::readTextItem(file), console::FatalError);
 }
 
 TEST_F(TextFileTest, AMissingFileIsNotFound) {
   try {
     console::openTextFile(dir.prefix() + "missing.txt");
     ADD_FAILURE() << "no error";
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     EXPECT_STREQ(error.what(), "File not found");
   }
 }

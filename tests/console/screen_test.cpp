@@ -139,9 +139,9 @@ TEST_F(ScreenTest, MoveCursorKeepsAnOmittedCoordinateAndRefusesOutsideTheScreen)
   console::moveCursor(3, std::nullopt);
   EXPECT_EQ(cursor().row, 3);
   EXPECT_EQ(cursor().column, 5);
-  EXPECT_THROW(console::moveCursor(0, 1), console::FileError);
-  EXPECT_THROW(console::moveCursor(1, 81), console::FileError);
-  EXPECT_THROW(console::setColour(16, 0), console::FileError);
+  EXPECT_THROW(console::moveCursor(0, 1), console::FatalError);
+  EXPECT_THROW(console::moveCursor(1, 81), console::FatalError);
+  EXPECT_THROW(console::setColour(16, 0), console::FatalError);
 }
 
 // Each case prints one text and lists the colour of each shown character.

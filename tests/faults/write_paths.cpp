@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     if (path.name != argv[1]) continue;
     try {
       path.run(arguments);
-    } catch (const console::FileError& error) {
+    } catch (const console::FatalError& error) {
       ordFaultArm(0);
       std::printf("error: %s\n", error.what());
       return 3;

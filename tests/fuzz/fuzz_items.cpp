@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         console::readNumberItem(file);
       else
         console::readTextItem(file);
-    } catch (const console::FileError&) {
+    } catch (const console::FatalError&) {
       break;
     }
     if (file.position <= before || file.position > file.bytes.size()) __builtin_trap();

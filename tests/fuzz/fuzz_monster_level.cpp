@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.gameDirectory = fuzz::gameDirectory();
   try {
     ordmon::loadMonsterLevel(state, 1);
-  } catch (const console::FileError&) {
+  } catch (const console::FatalError&) {
     if (state.monsters.monsterCount != 0 || !state.levelFileName.empty()) __builtin_trap();
     return 0;
   }

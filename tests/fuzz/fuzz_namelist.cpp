@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.gameDirectory = fuzz::gameDirectory();
   try {
     ordedit::loadNameList(state);
-  } catch (const console::FileError&) {
+  } catch (const console::FatalError&) {
     return 0;
   }
   if (state.nameListStale || state.nameList.loadedBytes != bytes.substr(0, bytes.find('\x1a')))

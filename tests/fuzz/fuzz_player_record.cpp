@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ordedit::loadPlayerByNumber(state, number);
       checkStatusRoundTrip(state.currentPlayer.statusString);
     }
-  } catch (const console::FileError&) {
+  } catch (const console::FatalError&) {
     __builtin_trap();  // the file is there and readable: nothing may fail
   }
   return 0;

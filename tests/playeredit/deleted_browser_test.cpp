@@ -42,7 +42,7 @@ int browseOnce() {
   if (loadNames) ordedit::loadNameList(state);
   try {
     ordedit::browseDeletedPlayers(state);
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     fileError = error.what();
     return 1;
   }

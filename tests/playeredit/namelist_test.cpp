@@ -74,7 +74,7 @@ TEST_F(NameListTest, EmptyFileIsAnEmptyListAndMissingFileStops) {
   try {
     ordedit::loadNameList(state);
     ADD_FAILURE();
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     EXPECT_STREQ(error.what(), "File not found");
   }
 }

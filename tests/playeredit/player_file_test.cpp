@@ -139,13 +139,13 @@ TEST_F(PlayerFileTest, RecordNumbersBelowOneStopWithBadRecordNumber) {
     try {
       ordedit::loadPlayerByNumber(state, n);
       ADD_FAILURE() << "load " << n;
-    } catch (const console::FileError& error) {
+    } catch (const console::FatalError& error) {
       EXPECT_STREQ(error.what(), "Bad record number");
     }
     try {
       ordedit::savePlayerRecord(state, n);
       ADD_FAILURE() << "save " << n;
-    } catch (const console::FileError& error) {
+    } catch (const console::FatalError& error) {
       EXPECT_STREQ(error.what(), "Bad record number");
     }
   }
@@ -206,7 +206,7 @@ TEST_F(PlayerFileTest, MissingGameDirectoryStopsWithPathNotFound) {
   try {
     ordedit::findPlayerByAlias(state, "Ann");
     ADD_FAILURE();
-  } catch (const console::FileError& error) {
+  } catch (const console::FatalError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
   }
 }
