@@ -8,19 +8,19 @@
 #include <string_view>
 
 #include "console.h"
+#include "deleted_records.h"
 #include "field_commands.h"
 #include "keyboard.h"
-#include "namelist.h"
 #include "numbers.h"
 #include "player_file.h"
 #include "player_screen.h"
 #include "prompt.h"
+#include "save_player.h"
 
 namespace ordedit {
 
 namespace {
 
-constexpr std::string_view deletedMarker = "DELETED2";
 constexpr std::string_view handlePrompt = "What is the handle of the player";
 constexpr std::string_view realNamePrompt = "What is the real name of the player";
 
@@ -129,49 +129,22 @@ void reactivate(EditorState& state, DeletedVisit& visit) {
   visit.reactivated = true;
 }
 
-long recordOnScreen(const DeletedBrowsing& browsing) {
-  return browsing.deletedRecordNumbers[browsing.deletedIndex - 1];
-}
-
-bool holdsEntry(const NameList& list, const NameEntry& entry) {
-  return std::any_of(list.entries.begin(), list.entries.end(), [&](const NameEntry& held) {
-    return held.bbsName == entry.bbsName && held.alias == entry.alias;
-  });
-}
-
-// The name-list line first, then the record at its own number. The alias command may have
-// changed the handle since "z", so it is checked again. When the name list already holds the
-// very line (left by a reactivation whose record save failed), it is not added twice: reviving
-// the record again under the same names completes that reactivation.
-void saveRevivedPlayer(EditorState& state, const DeletedVisit& visit) {
+// The alias command may have changed the handle since "z", so it is checked again.
+void saveVisit(EditorState& state, const DeletedVisit& visit) {
   PlayerRecord& player = state.currentPlayer;
   player.alias = settledHandle(state, player.alias);
-  const NameEntry entry{visit.bbsName, player.alias};
-  if (!holdsEntry(state.nameList, entry)) appendNameLine(state, entry);
-  player.statusString = packStatusString(visit.edit.status);
-  state.nameListStale = true;
-  savePlayerRecord(state, recordOnScreen(state.browsing));
+  saveRevivedPlayer(state, NameEntry{visit.bbsName, player.alias}, visit.edit.status,
+                    deletedRecordOnScreen(state));
 }
 
 // Only a reactivated record is offered for saving; anything else done to it is dropped.
 VisitEnd quitVisit(EditorState& state, const DeletedVisit& visit) {
   if (visit.reactivated) {
     const std::string answer = console::askText("Save changes (y/n)");
-    if (answer == "Y" || answer == "y") saveRevivedPlayer(state, visit);
+    if (answer == "Y" || answer == "y") saveVisit(state, visit);
   }
   console::clearScreen();
   return VisitEnd::quit;
-}
-
-// One step through the deleted records, round from either end to the other.
-void stepBack(DeletedBrowsing& browsing) {
-  browsing.deletedIndex =
-      browsing.deletedIndex == 1 ? browsing.deletedRecordNumbers.size() : browsing.deletedIndex - 1;
-}
-
-void stepOn(DeletedBrowsing& browsing) {
-  browsing.deletedIndex =
-      browsing.deletedIndex == browsing.deletedRecordNumbers.size() ? 1 : browsing.deletedIndex + 1;
 }
 
 // One visit of the record at deletedIndex, already loaded into currentPlayer.
@@ -189,10 +162,10 @@ VisitEnd editDeletedPlayer(EditorState& state) {
         reactivate(state, visit);
         break;
       case DeletedCommand::previous:
-        stepBack(state.browsing);
+        stepToPreviousDeleted(state);
         return VisitEnd::moved;
       case DeletedCommand::next:
-        stepOn(state.browsing);
+        stepToNextDeleted(state);
         return VisitEnd::moved;
       case DeletedCommand::quit:
         return quitVisit(state, visit);
@@ -203,9 +176,7 @@ VisitEnd editDeletedPlayer(EditorState& state) {
 }  // namespace
 
 void browseDeletedPlayers(EditorState& state) {
-  DeletedBrowsing& browsing = state.browsing;
-  browsing.deletedRecordNumbers = findDeletedRecords(state);
-  const std::size_t count = browsing.deletedRecordNumbers.size();
+  const std::size_t count = startDeletedBrowsing(state);
   if (count == 0) {
     // No wait: the list screen that follows clears the screen.
     console::printText("No deleted accounts found.", console::endLine);
@@ -216,10 +187,9 @@ void browseDeletedPlayers(EditorState& state) {
       console::endLine);
   console::printText("Press any key", console::endLine);
   console::waitKey();
-  browsing.deletedIndex = 1;
   // Every visit starts from the record as the file holds it, so moving on drops its changes.
   do {
-    loadPlayerByNumber(state, recordOnScreen(browsing));
+    loadPlayerByNumber(state, deletedRecordOnScreen(state));
   } while (editDeletedPlayer(state) == VisitEnd::moved);
 }
 

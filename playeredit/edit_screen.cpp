@@ -7,16 +7,14 @@
 #include "console.h"
 #include "field_commands.h"
 #include "keyboard.h"
-#include "namelist.h"
 #include "player_file.h"
 #include "player_screen.h"
 #include "prompt.h"
+#include "save_player.h"
 
 namespace ordedit {
 
 namespace {
-
-constexpr std::string_view deletedMarker = "DELETED2";
 
 enum class ActiveCommand { field, deletePlayer, quit };
 
@@ -47,21 +45,9 @@ void markDeleted(PlayerRecord& player, PlayerEdit& edit) {
   edit.aliasChanged = true;
 }
 
-// The name list first, then the record, which is written even when nothing changed.
-void savePlayer(EditorState& state, const PlayerEdit& edit) {
-  if (edit.aliasChanged) {
-    if (state.currentPlayer.alias == deletedMarker)
-      removeNameEntry(state, state.selectedEntry);
-    else
-      renameNameEntry(state, state.selectedEntry, state.currentPlayer.alias);
-  }
-  state.currentPlayer.statusString = packStatusString(edit.status);
-  savePlayerRecord(state, state.foundRecordNumber);
-}
-
 void quitEditing(EditorState& state, const PlayerEdit& edit) {
   const std::string answer = console::askText("Save changes (y/n)");
-  if (answer == "Y" || answer == "y") savePlayer(state, edit);
+  if (answer == "Y" || answer == "y") saveActivePlayer(state, edit.status, edit.aliasChanged);
   console::clearScreen();
 }
 

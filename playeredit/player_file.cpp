@@ -98,8 +98,6 @@ constexpr std::size_t widthOfSubFields() {
 }
 static_assert(widthOfSubFields() + 1 == statusStringWidth);
 
-constexpr std::string_view deletedMarker = "DELETED2";
-
 // A scan reads this many records at a time.
 constexpr std::size_t recordsPerBlock = 1024;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "state.h"
@@ -12,6 +13,9 @@
 namespace ordedit {
 
 inline constexpr std::size_t recordSize = 240;
+
+// The alias of a deleted player's record: it keeps its place in the file.
+inline constexpr std::string_view deletedMarker = "DELETED2";
 
 // Widths of the fields, in record order.
 inline constexpr std::size_t aliasWidth = 15;
