@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "console.h"
 #include "terminal.h"
@@ -14,7 +13,6 @@ namespace console {
 
 namespace {
 
-constexpr int usageStatus = 2;
 constexpr int signalStatusBase = 128;
 
 // The program under an open terminal; gives its status, or 128 + the stop signal. The
@@ -36,29 +34,15 @@ int runOpen(int (*program)()) {
 
 }  // namespace
 
-int runInTerminal(int argc, char** argv, const ProgramInfo& info, int (*program)()) {
-  if (argc > 1) {
-    const std::string_view argument = argv[1];
-    if (argc == 2 && argument == "--help") {
-      std::fputs(info.usage, stdout);
-      return 0;
-    }
-    if (argc == 2 && argument == "--version") {
-      std::printf("%s\n", info.version);
-      return 0;
-    }
-    std::fprintf(stderr, "%s: unknown argument \"%s\" (try %s --help)\n", info.name, argv[1],
-                 info.name);
-    return usageStatus;
-  }
+int runInTerminal(const ProgramInfo& info, int (*program)()) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fprintf(stderr, "%s: standard input and output must be a terminal\n", info.name);
-    return usageStatus;
+    return programUsageStatus;
   }
   std::string error;
   if (!openTerminal(error)) {
     std::fprintf(stderr, "%s: %s\n", info.name, error.c_str());
-    return usageStatus;
+    return programUsageStatus;
   }
   const int status = runOpen(program);
   // The emulated screen went with the terminal's alternate screen: repeat the stop report.

@@ -3,5 +3,5 @@
 #include "usage.h"
 
 int main(int argc, char** argv) {
-  return console::runInTerminal(argc, argv, ordmon::info, ordmon::runOrdmon);
+  return console::runFromCommandLine(argc, argv, ordmon::info, ordmon::runOrdmon);
 }

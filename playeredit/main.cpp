@@ -3,5 +3,5 @@
 #include "usage.h"
 
 int main(int argc, char** argv) {
-  return console::runInTerminal(argc, argv, ordedit::info, ordedit::runOrdedit);
+  return console::runFromCommandLine(argc, argv, ordedit::info, ordedit::runOrdedit);
 }
