@@ -1,7 +1,7 @@
 # Front door of the build: CMake and Ninja do the work, these targets are all a user needs.
 #   make              build everything in build/ (checks the Debian packages first)
 #   make test         build, check formatting and clang-tidy (tools/check-style.sh), run every
-#                     test and a short run of each fuzz target; with
+#                     test and a short run of each fuzz target, build and check the package; with
 #                     CI=true or SANITIZE=1 also a second run of every test under
 #                     AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/
 #   make demo         run ORDEDIT on the demo game in build/demo/ (made on first use)
@@ -10,6 +10,8 @@
 #   make install      build a Release in build-release/ and install both programs and their man
 #                     pages under PREFIX (default /usr/local); DESTDIR stages the install
 #   make deb          build the Debian package ordwick-tools in build-release/
+#   make package-check  build the package and check it with lintian (part of make test); with
+#                     WERROR=1 or CI=true the Release build treats warnings as errors too
 #   make screenshots  play the screens on the demo game and write the pictures in docs/screens/
 #   make fuzz-short   build the fuzz targets with clang in build-fuzz/ and run each for 8 seconds
 #   make fuzz         the same for FUZZ_SECONDS (default 300) each
@@ -40,7 +42,8 @@ CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 configure = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \
   -DORD_WERROR=$(WERROR_FLAG) -DORD_SANITIZE=$(2) -DBUILD_TESTING=ON --log-level=WARNING
 
-.PHONY: all deps build test demo-programs demo demo-mon demo-reset release install deb screenshots clean
+.PHONY: all deps build test demo-programs demo demo-mon demo-reset release install deb package-check
+.PHONY: screenshots clean
 .PHONY: fuzz-short fuzz
 
 all: build
@@ -56,6 +59,7 @@ test: build
 	tools/check-style.sh $(BUILD_DIR)
 	cd $(BUILD_DIR) && $(CTEST)
 	$(MAKE) --no-print-directory fuzz-short
+	$(MAKE) --no-print-directory package-check
 ifeq ($(SANITIZE),1)
 	@$(call configure,$(ASAN_DIR),ON)
 	ninja -C $(ASAN_DIR)
@@ -90,14 +94,22 @@ PREFIX ?= /usr/local
 
 release: deps
 	@cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
-	  --log-level=WARNING
+	  -DORD_WERROR=$(WERROR_FLAG) --log-level=WARNING
 	ninja -C $(RELEASE_DIR)
 
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(RELEASE_DIR) --prefix "$(PREFIX)"
 
 deb: release
-	cd $(RELEASE_DIR) && cpack -G DEB
+	cd $(RELEASE_DIR) && rm -f ordwick-tools_*.deb && cpack -G DEB
+
+# The package as Debian's checker sees it: no error or warning (skipped where lintian is not
+# installed; the package list installs it).
+package-check: deb
+	@if command -v lintian >/dev/null; then \
+	  lintian --fail-on error,warning $(RELEASE_DIR)/ordwick-tools_*.deb && \
+	  echo "package-check: lintian finds nothing in the package"; \
+	else echo "package-check: lintian is not installed; package not checked"; fi
 
 # The pictures are drawn from the real programs in a pseudo-terminal; the test of the same name
 # fails when a checked-in picture no longer matches.
