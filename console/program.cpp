@@ -7,7 +7,7 @@
 
 #include "console.h"
 #include "terminal.h"
-#include "terminal_curses.h"
+#include "terminal_tty.h"
 
 namespace console {
 

@@ -13,10 +13,11 @@ namespace console {
 void terminalPresent(const Screen& screen);
 
 // Append the keys the user has typed to `keys`. With `wait` set, block until there is at
-// least one; without it, return at once. Throws `Interrupted` when a stop signal arrived.
+// least one; without it, return at once. Throws `Interrupted` when an end signal arrived.
 void terminalFetchKeys(std::deque<std::string>& keys, bool wait);
 
-// A stop signal (INT, TERM, HUP, QUIT, PIPE) seen while waiting for a key.
+// A signal that ends the program (INT, TERM, HUP, QUIT, PIPE, and every other one whose default
+// action ends a process, the faults aside) seen while waiting for a key.
 struct Interrupted {
   int signalNumber;
 };

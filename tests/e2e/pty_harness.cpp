@@ -347,6 +347,11 @@ char PtySession::processState() const {
   return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
+int PtySession::unreadInput() const {
+  int bytes = 0;
+  return ioctl(slave_, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
 bool sameLineSettings(const termios& a, const termios& b) {
   return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
          a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;

@@ -107,8 +107,10 @@ class PtySession {
   termios lineSettings() const;
   const termios& initialLineSettings() const { return initialSettings_; }
   bool running();
-  // The program's scheduler state from /proc ('S' sleeping, 'R' running, ...).
+  // The program's scheduler state from /proc ('S' sleeping, 'R' running, 'T' stopped, ...).
   char processState() const;
+  // Bytes sent to the program that it has not read yet.
+  int unreadInput() const;
 
  private:
   bool pump(std::chrono::milliseconds timeout);

@@ -6,12 +6,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "glyphs.h"
+#include "player_records.h"
 #include "pty_harness.h"
 #include "session.h"
 
@@ -231,24 +233,165 @@ TEST(TerminalE2ETest, StopSignalsRestoreTheTerminalAndExit128PlusSignal) {
   }
 }
 
-// Suspended, the program gives the terminal back; resumed, it enters the alternate screen
-// again (which comes up blank) and draws its whole screen there. The program runs as the
-// pseudo-terminal's session leader, an orphaned process group that the stop signal does not
-// stop, so the suspension ends at once.
+// Suspended by SIGTSTP or by Ctrl-Z at the keyboard, the program gives the terminal back and
+// stops (with SIGSTOP: the pseudo-terminal's session leader is an orphaned process group, for
+// which a TSTP with the default action would be discarded). SIGCONT brings it back into the
+// alternate screen (which comes up blank) with its whole screen drawn there.
 TEST(TerminalE2ETest, SuspendAndResumeRepaints) {
-  const OrdeditGame game;
-  PtySession session(launchIn(game, ordeditPath));
-  ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
-  ASSERT_EQ(session.alternateScreenEntries(), 1);
-  session.signal(SIGTSTP);
-  ASSERT_TRUE(session.waitUntil([&] {
-    return session.alternateScreenEntries() == 2 && session.alternateScreen() &&
-           session.rowText(4) == "Press any key";
-  })) << session.screenText();
-  EXPECT_EQ(session.rowText(1), backupNoticeRows[0]);
-  EXPECT_EQ(e2e::pcForeground(session.cellAt(1, 1)), 14);
+  const std::pair<const char*, std::function<void(PtySession&)>> suspends[] = {
+      {"SIGTSTP", [](PtySession& session) { session.signal(SIGTSTP); }},
+      {"Ctrl-Z", [](PtySession& session) { session.sendBytes("\x1a"); }},
+  };
+  for (const auto& [name, suspend] : suspends) {
+    const OrdeditGame game;
+    PtySession session(launchIn(game, ordeditPath));
+    ASSERT_TRUE(waitForBackupNotice(session)) << name << session.screenText();
+    ASSERT_EQ(session.alternateScreenEntries(), 1);
+    suspend(session);
+    ASSERT_TRUE(session.waitUntil([&] { return session.processState() == 'T'; })) << name;
+    ASSERT_TRUE(session.waitUntil([&] { return !session.alternateScreen(); })) << name;
+    expectTerminalRestored(session, name);
+    session.signal(SIGCONT);
+    ASSERT_TRUE(session.waitUntil([&] {
+      return session.alternateScreenEntries() == 2 && session.alternateScreen() &&
+             session.rowText(4) == "Press any key";
+    })) << name
+        << session.screenText();
+    EXPECT_EQ(session.rowText(1), backupNoticeRows[0]) << name;
+    EXPECT_EQ(e2e::pcForeground(session.cellAt(1, 1)), 14) << name;
+    EXPECT_EQ(session.firstUnpaintedCell(), "") << name;
+    session.sendBytes(" ");
+    EXPECT_TRUE(session.waitUntil([&] { return game.exists("players.fbl"); })) << name;
+    session.signal(SIGTERM);
+    ASSERT_TRUE(session.waitForExit()) << name;
+  }
+}
+
+// Ctrl-C and Ctrl-\ reach the program as keys, which no screen uses; the program goes on.
+TEST(TerminalE2ETest, CtrlCAndCtrlBackslashAreIgnoredKeys) {
+  const test_support::GameDirectory game;
+  game.write("monsters.1", " 1 \r\nGoblin\r\n");
+  PtySession session(launchIn(game, ordmonPath));
+  ASSERT_TRUE(session.waitForText(3, "Press any key")) << session.screenText();
   session.sendBytes(" ");
-  EXPECT_TRUE(session.waitUntil([&] { return game.exists("players.fbl"); }));
+  ASSERT_TRUE(session.waitForText(24, "Ord Mon 1.0")) << session.screenText();
+  const std::string before = session.screenText();
+  session.sendBytes("\x03\x1c");
+  ASSERT_TRUE(session.waitUntil([&] { return session.unreadInput() == 0; }));
+  session.sendBytes("a");
+  ASSERT_TRUE(session.waitForText(24, "monsters name")) << session.screenText();
+  EXPECT_TRUE(session.running());
+  session.sendBytes("\r");
+  ASSERT_TRUE(session.waitForText(24, "Ord Mon 1.0")) << session.screenText();
+  EXPECT_EQ(session.screenText(), before);
+  session.signal(SIGTERM);
+  const auto status = session.waitForExit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 128 + SIGTERM);
+}
+
+// One player with a record as the game writes it, first in the name list.
+struct OnePlayerGame : OrdeditGame {
+  OnePlayerGame() {
+    test_support::PlayerFields fields;
+    fields.alias = "Gandalf";
+    write("players.dat", test_support::playerRecordBytes(fields));
+  }
+};
+
+bool reachEditScreen(PtySession& session) {
+  if (!waitForBackupNotice(session)) return false;
+  session.sendBytes(" ");
+  if (!session.waitForScreenText("What is the number")) return false;
+  session.sendBytes("1\r");
+  return session.waitForText(23, "Press a command letter.") && session.waitForCursor(24, 1);
+}
+
+// Each row of the screen but one.
+std::vector<std::string> rowsBut(const PtySession& session, int skipped) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 24; ++row)
+    if (row != skipped) rows.push_back(session.rowText(row));
+  return rows;
+}
+
+constexpr int sexRow = 9;
+
+// Home, End and Delete in each of their encodings reach the line editor, whatever TERM says,
+// and a sequence the edit screen does not use does nothing there: ESC [ 1 ~ and ESC [ 4 ~ were
+// once taken apart into keys, and their digits toggled status flags 1 and 4.
+TEST(TerminalE2ETest, EveryEncodingOfHomeEndAndDeleteWorksUnderEveryTerm) {
+  struct Round {
+    const char* home;
+    const char* end;
+    const char* deleteKey;
+  };
+  const Round rounds[] = {
+      {"\x1b[H", "\x1b[F", "\x1b[3~"},       {"\x1bOH", "\x1bOF", "\x1b[3;2~"},
+      {"\x1b[1~", "\x1b[4~", "\x1b[3~"},     {"\x1b[7~", "\x1b[8~", "\x1b[3;5~"},
+      {"\x1b[1;5H", "\x1b[1;2F", "\x1b[3~"},
+  };
+  for (const char* term : {"xterm-256color", "screen", "linux"}) {
+    {
+      const test_support::GameDirectory game;
+      game.write("monsters.1", " 1 \r\nGoblin\r\n");
+      PtySession session(launchIn(game, ordmonPath, term));
+      ASSERT_TRUE(session.waitForText(3, "Press any key")) << term;
+      session.sendBytes(" ");
+      ASSERT_TRUE(session.waitForText(24, "Ord Mon 1.0")) << term << session.screenText();
+      int entry = 2;
+      for (const Round& round : rounds) {
+        session.sendBytes("a");
+        ASSERT_TRUE(session.waitForText(24, "monsters name")) << term << session.screenText();
+        // Z is typed first, deleted from the start of the line; the digit goes at its end.
+        session.sendBytes(std::string("Zorc") + round.home + round.deleteKey + round.end +
+                          std::to_string(entry) + "\r");
+        const std::string shown = " " + std::to_string(entry) + "   orc" + std::to_string(entry);
+        ASSERT_TRUE(session.waitUntil([&] {
+          return session.rowText(entry) == shown && session.rowContains(24, "Ord Mon 1.0");
+        })) << term
+            << " " << shown << "\n"
+            << session.screenText();
+        ++entry;
+      }
+      session.signal(SIGTERM);
+      ASSERT_TRUE(session.waitForExit()) << term;
+    }
+    {
+      const OnePlayerGame game;
+      PtySession session(launchIn(game, ordeditPath, term));
+      ASSERT_TRUE(reachEditScreen(session)) << term << session.screenText();
+      ASSERT_TRUE(session.rowContains(sexRow, "Se(x): M")) << session.screenText();
+      const std::vector<std::string> before = rowsBut(session, sexRow);
+      // The sex command afterwards shows when the keys before it have been taken.
+      session.sendBytes("\x1b[1~\x1b[4~\x1b[99~\x1b[1;5H\x1b[3;2~x");
+      ASSERT_TRUE(session.waitForText(sexRow, "Se(x): F")) << term << session.screenText();
+      ASSERT_TRUE(session.waitForCursor(24, 1)) << term;
+      EXPECT_EQ(rowsBut(session, sexRow), before) << term << "\n" << session.screenText();
+      session.signal(SIGTERM);
+      ASSERT_TRUE(session.waitForExit()) << term;
+    }
+  }
+}
+
+// While the notice stands in for a screen that does not fit, keys are thrown away: they would
+// act unseen (a j typed then once deleted the player).
+TEST(TerminalE2ETest, KeysTypedWhileTheTerminalIsTooSmallAreThrownAway) {
+  const OnePlayerGame game;
+  PtySession session(launchIn(game, ordeditPath));
+  ASSERT_TRUE(reachEditScreen(session)) << session.screenText();
+  const std::string before = session.screenText();
+  session.resize(20, 60);
+  ASSERT_TRUE(session.waitForText(4, "Please enlarge it.")) << session.screenText();
+  session.sendBytes("j");
+  ASSERT_TRUE(session.waitUntil([&] { return session.unreadInput() == 0; }));
+  session.resize(25, 80);
+  ASSERT_TRUE(session.waitForText(23, "Press a command letter.") && session.waitForCursor(24, 1))
+      << session.screenText();
+  EXPECT_EQ(session.screenText(), before);
+  session.sendBytes("x");
+  ASSERT_TRUE(session.waitForText(sexRow, "Se(x): F")) << session.screenText();
+  EXPECT_TRUE(session.rowContains(6, "(A)lias: Gandalf")) << session.screenText();
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }

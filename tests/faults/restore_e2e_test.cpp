@@ -1,11 +1,13 @@
 // Both programs in a pseudo-terminal, ended by every way out: the quit key, a fatal stop,
-// each stop signal while a screen waits for a key, a suspend and resume before quitting, and
-// a stop signal that arrives in the middle of a save (raised by the fault shim at each system
-// call of the write in turn). After each the terminal's line settings are those from before
-// the start, the cursor shows, the alternate screen is left, and every data file holds its
-// old or, after a save, its new content whole, with no temporary left.
+// each signal that ends a process by default while a screen waits for a key (the fault signals
+// among them, which end it at once by their own default action), a suspend and resume before
+// quitting, and a signal that arrives in the middle of a save (raised by the fault shim at each
+// system call of the write in turn). After each the terminal's line settings are those from
+// before the start, the cursor shows, the alternate screen is left, and every data file holds
+// its old or, after a save, its new content whole, with no temporary left.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,13 +96,36 @@ struct Tally {
   }
 };
 
-struct StopSignal {
+struct NamedSignal {
   int number;
   const char* name;
 };
 
-constexpr StopSignal stopSignals[] = {
-    {SIGINT, "INT"}, {SIGTERM, "TERM"}, {SIGHUP, "HUP"}, {SIGQUIT, "QUIT"}, {SIGPIPE, "PIPE"}};
+void PrintTo(const NamedSignal& signal, std::ostream* out) {
+  *out << signal.name;
+}
+
+// Every signal that ends a process by default and can wait for the next key: the program
+// leaves then with status 128 + N.
+const NamedSignal endSignals[] = {
+    {SIGINT, "INT"},           {SIGTERM, "TERM"},   {SIGHUP, "HUP"},       {SIGQUIT, "QUIT"},
+    {SIGPIPE, "PIPE"},         {SIGUSR1, "USR1"},   {SIGUSR2, "USR2"},     {SIGALRM, "ALRM"},
+    {SIGVTALRM, "VTALRM"},     {SIGPROF, "PROF"},   {SIGXCPU, "XCPU"},     {SIGXFSZ, "XFSZ"},
+    {SIGPOLL, "POLL"},         {SIGPWR, "PWR"},     {SIGSTKFLT, "STKFLT"}, {SIGRTMIN, "RTMIN"},
+    {SIGRTMIN + 5, "RTMIN+5"}, {SIGRTMAX, "RTMAX"},
+};
+
+// The faults, which cannot wait: the process ends by the signal itself.
+constexpr NamedSignal faultSignals[] = {
+    {SIGSEGV, "SEGV"}, {SIGBUS, "BUS"},   {SIGILL, "ILL"}, {SIGFPE, "FPE"},
+    {SIGABRT, "ABRT"}, {SIGTRAP, "TRAP"}, {SIGSYS, "SYS"},
+};
+
+// A fault signal ends the programs with a core dump, which no test wants.
+void noCoreDumps() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
 
 bool dataAsBefore(const Game& game, Program program) {
   const bool whole = program == Program::ordmon
@@ -141,26 +167,40 @@ TEST_P(RestoreTest, EveryWayOutGivesTheTerminalBack) {
     EXPECT_EQ(status->code, 1);
     tally.check(session, "fatal stop", temporariesIn(game).empty());
   }
-  for (const StopSignal& stop : stopSignals) {
+  for (const NamedSignal& end : endSignals) {
     const Game game(program);
     e2e::PtySession session(launchFor(game, program));
-    ASSERT_TRUE(reachMainScreen(session, program)) << stop.name;
-    session.signal(stop.number);
+    ASSERT_TRUE(reachMainScreen(session, program)) << end.name;
+    session.signal(end.number);
     const auto status = session.waitForExit();
-    ASSERT_TRUE(status) << stop.name;
-    EXPECT_EQ(status->code, 128 + stop.number) << stop.name;
-    tally.check(session, stop.name, dataAsBefore(game, program));
+    ASSERT_TRUE(status) << end.name;
+    EXPECT_EQ(status->code, 128 + end.number) << end.name;
+    tally.check(session, end.name, dataAsBefore(game, program));
+  }
+  noCoreDumps();
+  for (const NamedSignal& fault : faultSignals) {
+    const Game game(program);
+    e2e::PtySession session(launchFor(game, program));
+    ASSERT_TRUE(reachMainScreen(session, program)) << fault.name;
+    session.signal(fault.number);
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status) << fault.name;
+    EXPECT_EQ(status->signal, fault.number) << fault.name;
+    tally.check(session, fault.name, dataAsBefore(game, program));
   }
   {
+    // Suspended, the program is stopped with the terminal given back; resumed, it draws its
+    // screen again.
     const Game game(program);
     e2e::PtySession session(launchFor(game, program));
     ASSERT_TRUE(reachMainScreen(session, program));
-    // A SIGCONT sent at once would discard the pending SIGTSTP: it follows the repaint.
-    const int entries = session.alternateScreenEntries();
     session.signal(SIGTSTP);
-    ASSERT_TRUE(session.waitUntil([&] { return session.alternateScreenEntries() == entries + 1; }));
+    ASSERT_TRUE(session.waitUntil(
+        [&] { return session.processState() == 'T' && !session.alternateScreen(); }));
+    tally.check(session, "TSTP", dataAsBefore(game, program));
     session.signal(SIGCONT);
     ASSERT_TRUE(onMainScreen(session, program)) << session.screenText();
+    EXPECT_TRUE(session.alternateScreen());
     session.sendBytes(program == Program::ordmon ? "q" : "0\r");
     const auto status = session.waitForExit();
     ASSERT_TRUE(status);
@@ -212,62 +252,103 @@ struct SaveUnderSignal {
   std::function<bool(const Game&)> saved;
 };
 
-TEST(SaveUnderSignalTest, AStopSignalInTheMiddleOfASaveLetsTheSaveFinishFirst) {
-  const SaveUnderSignal saves[] = {
-      {Program::ordmon, ".monsters.1.", 10,
-       [](e2e::PtySession& session) {
-         session.sendBytes("a");
-         ASSERT_TRUE(session.waitForText(24, "What is the new monsters name (enter to cancel)?"));
-         session.sendBytes("Orc\r");
-         ASSERT_TRUE(session.waitForText(3, " 3   Orc"));
-         session.sendBytes("s");
-       },
-       [](const Game& game) { return game.read("monsters.1") == levelOneWithOrc; }},
-      {Program::ordedit, ".namelist.dat.", 14,
-       [](e2e::PtySession& session) {
-         session.sendBytes("2\r");
-         ASSERT_TRUE(session.waitForScreenText("(A)lias: Bob")) << session.screenText();
-         session.sendBytes("a");
-         session.sendBytes("Robert\r");
-         ASSERT_TRUE(session.waitForScreenText("(A)lias: Robert")) << session.screenText();
-         session.sendBytes("q");
-         session.sendBytes("y\r");
-       },
-       [](const Game& game) {
-         return game.read("namelist.dat") == renamedList &&
-                game.read("players.dat").substr(240, 15) == "Robert         ";
-       }},
-  };
+const SaveUnderSignal saves[] = {
+    {Program::ordmon, ".monsters.1.", 10,
+     [](e2e::PtySession& session) {
+       session.sendBytes("a");
+       ASSERT_TRUE(session.waitForText(24, "What is the new monsters name (enter to cancel)?"));
+       session.sendBytes("Orc\r");
+       ASSERT_TRUE(session.waitForText(3, " 3   Orc"));
+       session.sendBytes("s");
+     },
+     [](const Game& game) { return game.read("monsters.1") == levelOneWithOrc; }},
+    {Program::ordedit, ".namelist.dat.", 14,
+     [](e2e::PtySession& session) {
+       session.sendBytes("2\r");
+       ASSERT_TRUE(session.waitForScreenText("(A)lias: Bob")) << session.screenText();
+       session.sendBytes("a");
+       session.sendBytes("Robert\r");
+       ASSERT_TRUE(session.waitForScreenText("(A)lias: Robert")) << session.screenText();
+       session.sendBytes("q");
+       session.sendBytes("y\r");
+     },
+     [](const Game& game) {
+       return game.read("namelist.dat") == renamedList &&
+              game.read("players.dat").substr(240, 15) == "Robert         ";
+     }},
+};
+
+bool terminalGivenBack(e2e::PtySession& session) {
+  const bool settings =
+      e2e::sameLineSettings(session.initialLineSettings(), session.lineSettings());
+  EXPECT_TRUE(settings);
+  EXPECT_FALSE(session.alternateScreen());
+  EXPECT_TRUE(session.cursorVisible());
+  return settings && !session.alternateScreen() && session.cursorVisible();
+}
+
+// An end signal: the program ends with 128 + N once the save is done. A suspend (TSTP): the
+// program stops once the save is done, and SIGCONT brings its screen back.
+bool signalTakenAfterTheSave(e2e::PtySession& session, const SaveUnderSignal& save,
+                             const Game& game, int signalNumber) {
+  const auto whole = [&] { return save.saved(game) && temporariesIn(game).empty(); };
+  if (signalNumber != SIGTSTP) {
+    const auto status = session.waitForExit();
+    if (!status) {
+      ADD_FAILURE() << "still running:\n" << session.screenText();
+      return false;
+    }
+    EXPECT_EQ(status->code, 128 + signalNumber);
+    EXPECT_TRUE(whole()) << game.read(save.program == Program::ordmon ? "monsters.1"
+                                                                      : "namelist.dat");
+    return terminalGivenBack(session) && whole() && status->code == 128 + signalNumber;
+  }
+  if (!session.waitUntil(
+          [&] { return session.processState() == 'T' && !session.alternateScreen(); })) {
+    ADD_FAILURE() << "not stopped:\n" << session.screenText();
+    return false;
+  }
+  EXPECT_TRUE(whole());
+  const bool givenBack = terminalGivenBack(session);
+  session.signal(SIGCONT);
+  const bool back = onMainScreen(session, save.program) && session.alternateScreen();
+  EXPECT_TRUE(back) << session.screenText();
+  session.signal(SIGTERM);
+  const auto status = session.waitForExit();
+  EXPECT_TRUE(status && status->code == 128 + SIGTERM);
+  return givenBack && back && whole();
+}
+
+class SaveUnderSignalTest : public ::testing::TestWithParam<NamedSignal> {};
+
+TEST_P(SaveUnderSignalTest, TheSaveFinishesFirstAtEveryCall) {
+  const NamedSignal& signal = GetParam();
   int passed = 0;
   int cases = 0;
   for (const SaveUnderSignal& save : saves) {
     for (int call = 1; call <= save.calls; ++call) {
-      const StopSignal& stop = stopSignals[call % std::size(stopSignals)];
-      SCOPED_TRACE(std::string(save.armPath) + " signal " + stop.name + " at call " +
+      SCOPED_TRACE(std::string(save.armPath) + " signal " + signal.name + " at call " +
                    std::to_string(call));
       const Game game(save.program);
-      const ShimInProgram shim(save.armPath, call, stop.number);
+      const ShimInProgram shim(save.armPath, call, signal.number);
       e2e::PtySession session(launchFor(game, save.program));
       ASSERT_TRUE(reachMainScreen(session, save.program)) << session.screenText();
       save.startSave(session);
-      const auto status = session.waitForExit();
-      ASSERT_TRUE(status) << session.screenText();
-      EXPECT_EQ(status->code, 128 + stop.number);
-      const bool whole = save.saved(game) && temporariesIn(game).empty();
-      EXPECT_TRUE(whole) << game.read(save.program == Program::ordmon ? "monsters.1"
-                                                                      : "namelist.dat");
-      EXPECT_TRUE(e2e::sameLineSettings(session.initialLineSettings(), session.lineSettings()));
-      EXPECT_FALSE(session.alternateScreen());
-      EXPECT_TRUE(session.cursorVisible());
       ++cases;
-      if (whole && status->code == 128 + stop.number && !session.alternateScreen() &&
-          session.cursorVisible())
-        ++passed;
+      if (signalTakenAfterTheSave(session, save, game, signal.number)) ++passed;
     }
   }
-  std::cout << "[ restore  ] " << passed << " of " << cases
-            << " stop signals during a save: the save finished, then the terminal came back\n";
+  std::cout << "[ restore  ] " << passed << " of " << cases << " " << signal.name
+            << " signals during a save: the save finished, then the terminal came back\n";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, SaveUnderSignalTest,
+                         ::testing::Values(NamedSignal{SIGINT, "INT"}, NamedSignal{SIGTERM, "TERM"},
+                                           NamedSignal{SIGHUP, "HUP"}, NamedSignal{SIGQUIT, "QUIT"},
+                                           NamedSignal{SIGPIPE, "PIPE"},
+                                           NamedSignal{SIGUSR1, "USR1"},
+                                           NamedSignal{SIGTSTP, "TSTP"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(, RestoreTest, ::testing::Values(Program::ordedit, Program::ordmon),
                          [](const auto& test) {
