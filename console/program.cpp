@@ -45,8 +45,10 @@ int runInTerminal(const ProgramInfo& info, int (*program)()) {
     return programUsageStatus;
   }
   const int status = runOpen(program);
-  // The emulated screen went with the terminal's alternate screen: repeat the stop report.
-  if (!state().stopReport.empty()) std::fprintf(stderr, "%s\n", state().stopReport.c_str());
+  // The emulated screen went with the terminal's alternate screen: repeat the stop report, shown
+  // as the screen showed it (a file name in it may hold any byte).
+  if (!state().stopReport.empty())
+    std::fprintf(stderr, "%s\n", visibleText(state().stopReport).c_str());
   return status;
 }
 

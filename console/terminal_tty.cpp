@@ -271,6 +271,13 @@ void closeTerminal() {
   del_curterm(cur_term);
 }
 
+std::string visibleText(std::string_view text) {
+  std::string shown;
+  for (char byte : text)
+    shown += glyphBytes(static_cast<std::uint8_t>(byte), terminal.capabilities.unicode);
+  return shown;
+}
+
 void terminalPresent(const Screen& screen) {
   terminal.model = screen;
   if (terminal.repaintPending) {

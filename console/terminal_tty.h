@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -13,5 +14,9 @@ bool openTerminal(std::string& error);
 
 // Gives the terminal back as it was found: normal screen, line settings and cursor.
 void closeTerminal();
+
+// `text` as the screen shows it, every byte as its glyph (never a control character): for text
+// written to the terminal outside the screen model. Valid once openTerminal has succeeded.
+std::string visibleText(std::string_view text);
 
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -164,6 +165,39 @@ TEST(HostileNamesTest, OrdmonShowsGlyphsSendsNoControlAndKeepsTheBytes) {
   ASSERT_TRUE(session.waitForExit());
   EXPECT_EQ(outputFault(session.output()), "");
   EXPECT_EQ(game.read("monsters.1a"), levelOne);
+}
+
+// A game directory whose name carries a window-title sequence: the fatal stop names a file in
+// it, on the screen and again on standard error once the terminal is given back. Both show the
+// glyphs (or their ASCII stand-ins outside a UTF-8 locale); no control reaches the terminal raw.
+TEST(HostileNamesTest, TheStopReportOnStandardErrorShowsGlyphs) {
+  struct Case {
+    const char* lang;
+    const char* shownName;
+  };
+  const Case cases[] = {{"C.UTF-8", "\u2190]0;PWNED\u2022/namelist.dat"},
+                        {"C", "<]0;PWNED./namelist.dat"}};
+  for (const Case& c : cases) {
+    test_support::GameDirectory game;
+    std::ofstream(game.root() / "info.dat", std::ios::binary | std::ios::trunc)
+        << "\x1b]0;PWNED\x07/\r\n";
+    e2e::Launch launch = launchIn(game, ORDEDIT_PATH);
+    launch.lang = c.lang;
+    e2e::PtySession session(launch);
+    ASSERT_TRUE(session.waitForScreenText("Press any key")) << c.lang;
+    session.sendBytes(" ");
+    ASSERT_TRUE(session.waitForScreenText("Hit any key to return to system"))
+        << c.lang << session.screenText();
+    ASSERT_TRUE(session.sendUntil(" ", [&] { return !session.running(); })) << c.lang;
+    const auto status = session.waitForExit();
+    ASSERT_TRUE(status) << c.lang;
+    EXPECT_EQ(status->code, 1) << c.lang;
+    // The normal screen holds only what came after the terminal was given back.
+    EXPECT_FALSE(session.alternateScreen()) << c.lang;
+    EXPECT_TRUE(session.screenContains(" in module ORDEDIT at address ")) << session.screenText();
+    EXPECT_TRUE(session.screenContains(c.shownName)) << c.lang << "\n" << session.screenText();
+    EXPECT_EQ(outputFault(session.output()), "") << c.lang;
+  }
 }
 
 }  // namespace
