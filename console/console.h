@@ -1,5 +1,10 @@
 // The console operations both programs draw through. They work on the one console state
 // (screen model and pending keys); the terminal module shows that model to the user.
+//
+// One owner of the terminal: every byte it shows comes from the renderer (terminal_draw.h),
+// written by the terminal module (terminal_tty.cpp), which also sets its modes and reads and
+// decodes its keys. The curses library supplies terminfo only; it never draws, refreshes or
+// reads a key (docs/terminal.md).
 #pragma once
 
 #include <deque>
