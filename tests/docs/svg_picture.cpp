@@ -66,15 +66,38 @@ void appendBackgrounds(std::string& svg, const e2e::PtySession& session, int row
   }
 }
 
+bool isBlank(char32_t c) {
+  return c == U' ' || c == U'\u00A0';
+}
+
+// The foreground of each cell of a row as it is drawn: a blank shows no foreground, so it
+// joins the text before it (blanks at the start of the row the first text after them), and
+// the picture depends only on what can be seen.
+std::array<int, columns> drawnForegrounds(const e2e::PtySession& session, int row) {
+  std::array<int, columns> colours{};
+  int colour = 7;
+  for (int column = columns; column >= 1; --column)
+    if (!isBlank(session.cellAt(row, column).character))
+      colour = foregroundOf(session.cellAt(row, column));
+  for (int column = 1; column <= columns; ++column) {
+    const e2e::ShownCell cell = session.cellAt(row, column);
+    if (!isBlank(cell.character)) colour = foregroundOf(cell);
+    colours[static_cast<std::size_t>(column - 1)] = colour;
+  }
+  return colours;
+}
+
 // Runs of cells in one foreground colour; a run of blanks draws nothing. Each run is
 // stretched to its cells, so a glyph that the font lacks cannot shift the rest of the row.
 void appendTexts(std::string& svg, const e2e::PtySession& session, int row) {
+  const std::array<int, columns> colours = drawnForegrounds(session, row);
+  const auto colourAt = [&](int column) { return colours[static_cast<std::size_t>(column - 1)]; };
   for (int column = 1; column <= columns;) {
-    const int colour = foregroundOf(session.cellAt(row, column));
+    const int colour = colourAt(column);
     std::string text;
     bool blank = true;
     int end = column;
-    for (; end <= columns && foregroundOf(session.cellAt(row, end)) == colour; ++end) {
+    for (; end <= columns && colourAt(end) == colour; ++end) {
       const char32_t c = session.cellAt(row, end).character;
       if (c != U' ') blank = false;
       appendEscaped(text, c == 0 ? U' ' : c);
