@@ -9,4 +9,12 @@ namespace console {
 // show every glyph.
 TerminalCapabilities readTerminalCapabilities(bool unicode);
 
+// How the terminal set up by setupterm takes delays, at the output speed of standard output.
+Padding readPadding();
+
+// A capability of the terminal set up by setupterm, as it is sent (its delays done); empty
+// when the terminal lacks it. For the strings that do not go through an update: those of the
+// set-up and of the way out. A format's output is padded by withPadding(..., readPadding()).
+std::string paddedCapability(const char* capability);
+
 }  // namespace console

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "screen.h"
 
@@ -16,26 +17,56 @@ namespace console {
 // monochrome: bold for a bright foreground, reverse for a background.
 enum class ColourMode { sixteen, eightAndBold, monochrome };
 
-// The terminfo strings of the terminal, taken at set-up. Strings it lacks are empty; the
-// cursor moves are formats for tiparm.
+// How the terminal takes the delays its capabilities ask for ($<n>, $<n*>, $<n/>).
+struct Padding {
+  bool normalDelays = false;  // every delay is sent, not only the mandatory ones ($<n/>)
+  int baudRate = 0;           // the output speed, which sets how many pad characters a delay is
+  char padCharacter = '\0';
+  bool takesPadCharacters = true;  // false: a delay cannot be sent, and is left out
+};
+
+// `text` as the terminal is sent it: a delay becomes pad characters where the terminal needs
+// it and is left out where not, as curses' own output does. `affectedLines` multiplies a
+// delay given per line ($<n*>).
+std::string withPadding(std::string_view text, const Padding& padding, int affectedLines = 1);
+
+// The terminfo strings of the terminal, taken at set-up. Strings it lacks are empty. Plain
+// strings are ready to send (their padding done); the formats are for tiparm, and are padded
+// once their parameters are filled in.
 struct TerminalCapabilities {
   ColourMode colours = ColourMode::monochrome;
   bool unicode = false;  // the locale can show every glyph; otherwise ASCII stand-ins
+  Padding padding;
   std::string clearScreen;
   std::string resetAttributes;  // sgr0: also the terminal's default colours
   std::string bold;
   std::string reverse;
   std::array<std::string, 16> foreground;  // by terminal colour (8 of them in eightAndBold)
   std::array<std::string, 8> background;
-  std::string cursorAddress;  // row, column from 0
-  std::string cursorRight;    // by a count
-  std::string cursorLeft;     // by a count
-  std::string cursorUp;       // by a count
-  std::string cursorDown;     // by a count
   std::string carriageReturn;
-  // Writing the bottom-right cell of the terminal scrolls it (automatic margins without the
-  // wait at the end of the row): that cell is left out when it is a cell of the model.
-  bool lastCellScrolls = false;
+  std::string cursorLeftOne;
+  std::string eraseToRowEnd;
+  // Automatic margins off and on again, insert mode on and off, and one blank inserted.
+  std::string marginsOff;
+  std::string marginsOn;
+  std::string insertModeOn;
+  std::string insertModeOff;
+  std::string insertPadding;  // sent after a character written in insert mode
+  std::string insertCharacter;
+  // Formats.
+  std::string cursorAddress;     // row, column from 0
+  std::string cursorRight;       // by a count
+  std::string cursorLeft;        // by a count
+  std::string cursorUp;          // by a count
+  std::string cursorDown;        // by a count
+  std::string eraseCharacters;   // a count of cells from the cursor
+  std::string insertCharacters;  // a count of blanks at the cursor
+  // An erase fills with the colour in force (without it, with the terminal's own default
+  // colours, which the PC screen does not have).
+  bool backgroundErase = false;
+  // Writing the last column moves the cursor on to the next row: in the bottom-right cell
+  // that would scroll the screen.
+  bool automaticMargins = false;
 };
 
 // The colours and attributes in force; -1 for a colour not set since the last reset.
@@ -47,28 +78,43 @@ struct TerminalPen {
   bool operator==(const TerminalPen&) const = default;
 };
 
-// What the terminal shows of rows 1-24, as far as the program knows.
-struct TerminalShown {
-  std::array<Cell, std::size_t{textAreaRows} * screenColumns> cells{};
-  bool cellsKnown = false;  // false after a clear: every cell is drawn again
+// The pen in force and the cursor; a row or column of -1 is not known (after a write into
+// the last column).
+struct PenAndCursor {
   TerminalPen pen;
-  int cursorRow = -1;  // from 0; -1 when unknown (after a write into the last column)
-  int cursorColumn = -1;
+  int row = -1;  // from 0
+  int column = -1;
 };
 
-// Appends the bytes that show the model's rows 1-24 and its cursor, with `terminalRows` rows
-// on the terminal (the cursor row is kept on it), and records them in `shown`. A blank is
-// drawn in the foreground of the cell before it on its row, so that what is drawn depends only
-// on what can be seen; only cells drawn differently from before are sent, a colour only where
-// it differs from the one in force, and the colours stay as the last cell left them.
+// What the terminal shows of the model's rows, as far as the program knows.
+struct TerminalShown {
+  std::array<Cell, std::size_t{screenRows} * screenColumns> cells{};
+  std::array<bool, screenRows> rowKnown{};  // false after a clear that left the terminal's own
+                                            // colours: every cell of the row is drawn again
+  PenAndCursor at;
+};
+
+// Appends the bytes that show the model's rows (those the terminal has of its `terminalRows`)
+// and its cursor (the cursor row kept on the terminal), and records them in `shown`. Only
+// cells that look different from before are sent: a blank only shows its background, so it
+// is drawn in whatever foreground is in force (in monochrome, where a reversed blank shows
+// its bold, its foreground counts too). Runs of blanks are erased where the terminal's erase
+// gives them and that is shorter. The bottom-right cell is drawn without scrolling where the
+// terminal allows it, and left out where it does not.
 void appendUpdate(std::string& out, TerminalShown& shown, const Screen& model,
                   const TerminalCapabilities& terminal, int terminalRows);
 
 // Appends a reset of the colours and a clear of the screen, and records them in `shown`.
+// Where an erase fills with the colour in force, the clear is made in the PC's light grey on
+// black, so that the cleared cells are black blanks that need not be sent again.
 void appendClear(std::string& out, TerminalShown& shown, const TerminalCapabilities& terminal);
 
 // A terminfo string with its parameters filled in; empty when the terminal lacks it.
 std::string parameterised(const std::string& format, int first, int second = 0);
+
+// The bytes that put the cursor at row, column (from 0), padded: for text drawn outside the
+// model, such as a notice.
+std::string cursorAddressBytes(const TerminalCapabilities& terminal, int row, int column);
 
 // The visible bytes of a CP437 byte's glyph: UTF-8, or an ASCII stand-in outside a UTF-8 locale.
 // Never a control character.
