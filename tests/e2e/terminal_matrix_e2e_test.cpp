@@ -1,7 +1,8 @@
 // ORDEDIT's start-up notice and edit screen under every terminal type the tools are used on,
 // and once in the C locale: the same text in the same PC colours everywhere (on 8-colour
-// terminals the bright colours arrive as bold), every cell painted on black, and in the C
-// locale visible ASCII stand-ins for the accented letters.
+// terminals the bright colours arrive as bold, on terminals without colours only the bold),
+// every cell painted on black, no padding shown as text, and in the C locale visible ASCII
+// stand-ins for the accented letters.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -20,6 +21,7 @@ struct TerminalCase {
   const char* term;
   const char* lang;
   const char* realName;  // row 5 shows it after "Real Name: "
+  bool colours = true;   // false: the terminal shows a bright colour as bold, and no other
 };
 
 void PrintTo(const TerminalCase& c, std::ostream* out) {
@@ -38,18 +40,29 @@ struct OnePlayerGame : test_support::GameDirectory {
   }
 };
 
-// The PC colour of each character of `text` shown from `column` of `row`.
-void expectColour(const PtySession& session, int row, int column, std::string_view text,
-                  int colour) {
+// The PC colour of each character of `text` shown from `column` of `row`; without colours,
+// the bold of a bright one.
+void expectColour(const PtySession& session, const TerminalCase& c, int row, int column,
+                  std::string_view text, int colour) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int at = column + static_cast<int>(i);
-    EXPECT_EQ(e2e::pcForeground(session.cellAt(row, at)), colour)
-        << "'" << text[i] << "' at row " << row << ", column " << at << ": "
-        << session.rowText(row);
+    const e2e::ShownCell cell = session.cellAt(row, at);
+    if (c.colours)
+      EXPECT_EQ(e2e::pcForeground(cell), colour)
+          << "'" << text[i] << "' at row " << row << ", column " << at << ": "
+          << session.rowText(row);
+    else
+      EXPECT_EQ(cell.bold, colour >= 8) << "'" << text[i] << "' at row " << row << ", column " << at
+                                        << ": " << session.rowText(row);
   }
 }
 
-void expectEveryCellPaintedOnBlack(const PtySession& session, const std::string& screen) {
+// Every cell painted on black; a terminal without colours shows its own, and no padding
+// ($<n>) as text.
+void expectEveryCellPaintedOnBlack(const PtySession& session, const TerminalCase& c,
+                                   const std::string& screen) {
+  EXPECT_FALSE(session.screenContains("$<")) << screen << ":\n" << session.screenText();
+  if (!c.colours) return;
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const e2e::ShownCell cell = session.cellAt(row, column);
@@ -73,10 +86,10 @@ TEST_P(TerminalMatrix, NoticeAndEditScreenShowTheirTextInTheirColours) {
 
   ASSERT_TRUE(session.waitForText(4, "Press any key")) << session.screenText();
   EXPECT_EQ(session.rowText(1), "Ord Edit is backing up NAMELIST.DAT and PLAYERS.DAT");
-  expectColour(session, 1, 1, "Ord Edit", 14);
-  expectColour(session, 1, 24, "NAMELIST.", 9);
-  expectColour(session, 1, 10, "is backing up", 2);
-  expectEveryCellPaintedOnBlack(session, "notice");
+  expectColour(session, c, 1, 1, "Ord Edit", 14);
+  expectColour(session, c, 1, 24, "NAMELIST.", 9);
+  expectColour(session, c, 1, 10, "is backing up", 2);
+  expectEveryCellPaintedOnBlack(session, c, "notice");
 
   session.sendBytes(" ");
   ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
@@ -85,20 +98,20 @@ TEST_P(TerminalMatrix, NoticeAndEditScreenShowTheirTextInTheirColours) {
       << session.screenText();
 
   EXPECT_EQ(session.rowText(1).find("Player editor for Ordwick"), 27u) << session.rowText(1);
-  expectColour(session, 1, 28, "Player editor for Ordwick", 14);
+  expectColour(session, c, 1, 28, "Player editor for Ordwick", 14);
   EXPECT_TRUE(session.rowText(5).starts_with(std::string("Real Name: ") + c.realName + "  "))
       << session.rowText(5);
-  expectColour(session, 5, 1, "Real Name: ", 2);
-  expectColour(session, 5, 12, "Jos", 12);
+  expectColour(session, c, 5, 1, "Real Name: ", 2);
+  expectColour(session, c, 5, 12, "Jos", 12);
   EXPECT_TRUE(session.rowText(6).starts_with("(A)lias: Red Baron  ")) << session.rowText(6);
-  expectColour(session, 6, 1, "(", 2);
-  expectColour(session, 6, 2, "A", 14);
-  expectColour(session, 6, 3, ")lias:", 2);
-  expectColour(session, 6, 10, "Red Baron", 4);
-  expectColour(session, 5, 40, "1", 14);
-  expectColour(session, 5, 41, ")Can Attempt Escape: ", 2);
-  expectColour(session, 23, 1, "Press a command letter.", 14);
-  expectEveryCellPaintedOnBlack(session, "edit screen");
+  expectColour(session, c, 6, 1, "(", 2);
+  expectColour(session, c, 6, 2, "A", 14);
+  expectColour(session, c, 6, 3, ")lias:", 2);
+  expectColour(session, c, 6, 10, "Red Baron", 4);
+  expectColour(session, c, 5, 40, "1", 14);
+  expectColour(session, c, 5, 41, ")Can Attempt Escape: ", 2);
+  expectColour(session, c, 23, 1, "Press a command letter.", 14);
+  expectEveryCellPaintedOnBlack(session, c, "edit screen");
 
   // Leave without saving and end the program: the record is as it was.
   session.sendBytes("q");
@@ -118,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalMatrix,
                                          TerminalCase{"screen", "C.UTF-8", "José Muñoz"},
                                          TerminalCase{"tmux-256color", "C.UTF-8", "José Muñoz"},
                                          TerminalCase{"linux", "C.UTF-8", "José Muñoz"},
+                                         TerminalCase{"ansi", "C.UTF-8", "José Muñoz"},
+                                         TerminalCase{"vt100", "C.UTF-8", "José Muñoz", false},
+                                         TerminalCase{"vt220", "C.UTF-8", "José Muñoz", false},
                                          TerminalCase{"xterm-256color", "C", "Jose Munoz"}));
 
 }  // namespace
