@@ -11,6 +11,7 @@
 #include "console.h"
 #include "files.h"
 #include "replace.h"
+#include "wrap.h"
 
 namespace console {
 
@@ -82,24 +83,19 @@ void copyFile(const CopyNames& names) {
   commitReplacement(replacement);
 }
 
-// Messages start on a row of their own below whatever is on the cursor's row.
-void report(const std::string& message) {
-  if (cursorColumn() != 1) printText("", endLine);
-  printText(message, endLine);
-}
-
 }  // namespace
 
 void runCommand(std::string_view commandLine) {
   const auto names = parseCopy(commandLine);
   if (!names) {
-    report("Cannot run: " + std::string(commandLine));
+    printWrapped("Cannot run: " + std::string(commandLine));
     return;
   }
   try {
     copyFile(*names);
   } catch (const FatalError& error) {
-    report("Cannot copy " + names->source + " to " + names->destination + ": " + error.what());
+    printWrapped("Cannot copy " + names->source + " to " + names->destination + ": " +
+                 error.what());
   }
 }
 

@@ -97,6 +97,15 @@ ParsedNumber cutNumberItem(std::string_view line) {
   return parseNumber(line);
 }
 
+std::string fileItem(std::string_view text) {
+  if (text.find(',') == std::string_view::npos || text.find('"') != std::string_view::npos)
+    return std::string(text);
+  std::string quoted = "\"";
+  quoted += text;
+  quoted += '"';
+  return quoted;
+}
+
 TextFile openTextFile(const std::string& path) {
   TextFile file{path, readWholeFile(path, "openTextFile")};
   // The old end-of-file mark: nothing after it is part of the file.

@@ -17,6 +17,11 @@ std::optional<std::string> cutTextItem(std::string_view line);
 // A typed line's number item.
 ParsedNumber cutNumberItem(std::string_view line);
 
+// A text item as it is written to a text file: in double quotes when it holds a comma, so that
+// the item rules read it back whole; bare otherwise. A text that holds a double quote as well
+// cannot be quoted and is written bare.
+std::string fileItem(std::string_view text);
+
 // A text file read whole into memory, with a read position. A byte 0x1A ends the file.
 struct TextFile {
   std::string path;

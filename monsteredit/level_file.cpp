@@ -54,7 +54,7 @@ void saveMonsterLevel(const OrdmonState& state) {
   bytes += ' ';
   bytes += lineEnd;
   for (int entry = 1; entry <= list.monsterCount; ++entry) {
-    bytes += list.names[entry - 1];
+    bytes += console::fileItem(list.names[entry - 1]);
     bytes += lineEnd;
   }
   console::replaceFile(state.levelFileName, bytes, "saveMonsterLevel");

@@ -25,21 +25,19 @@ void showBackupNotice() {
   console::waitKey();
 }
 
-// Copies monsters.1 to monsters.11 to monsters.1a to monsters.11a; a failed copy is reported
-// on the screen and the program goes on. Temporaries left by an interrupted save of any level
+// Copies monsters.1 to monsters.12 to monsters.1a to monsters.12a; a failed copy is reported
+// on the screen and the program goes on. Temporaries left by an interrupted save of a level
 // are cleared first.
 void backUpLevelFiles(const OrdmonState& state) {
   for (int level = 1; level <= levelCount; ++level) {
     const std::string fileName = levelFileNameFor(state.gameDirectory, level);
     console::removeStrayTemporaries(fileName);
-    if (level <= backedUpLevels) {
-      console::removeStrayTemporaries(fileName + "a");
-      std::string line = "copy " + fileName;
-      line += ' ';
-      line += fileName;
-      line += 'a';
-      console::runCommand(line);
-    }
+    console::removeStrayTemporaries(fileName + "a");
+    std::string line = "copy " + fileName;
+    line += ' ';
+    line += fileName;
+    line += 'a';
+    console::runCommand(line);
   }
 }
 

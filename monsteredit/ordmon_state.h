@@ -8,7 +8,6 @@ namespace ordmon {
 
 inline constexpr int maxMonsters = 60;
 inline constexpr int levelCount = 12;
-inline constexpr int backedUpLevels = 11;  // level 12 is edited but never backed up
 
 // The monster names of one level: entries 1 to monsterCount are names[0 .. monsterCount-1].
 // Entries above monsterCount may still hold old names; they are never shown or saved.

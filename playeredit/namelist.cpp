@@ -14,6 +14,7 @@
 #include "files.h"
 #include "items.h"
 #include "keyboard.h"
+#include "wrap.h"
 
 namespace ordedit {
 
@@ -111,10 +112,10 @@ std::string bytesToCarry(const std::string& now, const std::string& loaded) {
   return mark == std::string::npos ? std::string() : now.substr(mark);
 }
 
+// One line, in double quotes when it holds a comma (an alias typed in quotes may), so that it
+// reads back as one item.
 std::string nameLine(const NameEntry& entry) {
-  std::string line = entry.bbsName;
-  line += nameSeparator;
-  line += entry.alias;
+  std::string line = console::fileItem(entry.bbsName + nameSeparator + entry.alias);
   line += lineEnd;
   return line;
 }
@@ -137,11 +138,9 @@ std::optional<std::size_t> editedEntryIndex(EditorState& state, int entryNumber)
   if (index < list.entries.size() && isEdited(index)) return index;
   for (std::size_t i = 0; i < list.entries.size(); ++i)
     if (isEdited(i)) return i;
-  console::printText("The game has changed the name list and " + edited.bbsName + nameSeparator +
-                         edited.alias + " is no longer in it;",
-                     console::endLine);
-  console::printText("namelist.dat was left as the game wrote it. Press any key.",
-                     console::endLine);
+  console::printWrapped("The game has changed the name list and " + edited.bbsName + nameSeparator +
+                        edited.alias + " is no longer in it;");
+  console::printWrapped("namelist.dat was left as the game wrote it. Press any key.");
   console::waitKey();
   return std::nullopt;
 }

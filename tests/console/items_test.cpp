@@ -111,6 +111,29 @@ TEST_F(TextFileTest, TextItemsFollowTheFileRules) {
   for (const Case& c : cases) EXPECT_EQ(textItemsOf(c.bytes), c.items) << c.label;
 }
 
+// A text written with fileItem reads back whole: a comma puts it in quotes, anything else is
+// written exactly as it is.
+TEST_F(TextFileTest, AFileItemReadsBackAsTheSameText) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Rat", "Rat"},
+      {"Rat, Sewer", "\"Rat, Sewer\""},
+      {",", "\",\""},
+      {"Bob ~Al, the Bold", "\"Bob ~Al, the Bold\""},
+      {"say \"hi\"", "say \"hi\""},
+      {"`4Red, `2Green", "\"`4Red, `2Green\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(console::fileItem(c.text), c.written) << c.text;
+    EXPECT_EQ(textItemsOf(console::fileItem(c.text) + "\r\nnext\r\n"),
+              (std::vector<std::string>{c.text, "next"}))
+        << c.text;
+  }
+}
+
 TEST_F(TextFileTest, NumberItemsEndAtASpaceToo) {
   for (const char* line : {" 5 \r\n", "5\r\n", " 5\r\n", "5  ,", "\"5\"\r\n"}) {
     console::TextFile file = fileHolding(line);

@@ -43,9 +43,8 @@ TEST(OrdmonE2ETest, NoticeBackupsAddSaveAndQuit) {
   EXPECT_EQ(e2e::pcForeground(session.cellAt(2, 6)), 4);
   EXPECT_TRUE(session.rowContains(21, "Level  1.")) << session.screenText();
   EXPECT_EQ(game.read("monsters.1a"), levelOne);
-  for (int level = 2; level <= 11; ++level)
+  for (int level = 2; level <= 12; ++level)
     EXPECT_EQ(game.read("monsters." + std::to_string(level) + "a"), otherLevel(level)) << level;
-  EXPECT_FALSE(game.exists("monsters.12a"));
 
   session.sendBytes("a");
   ASSERT_TRUE(session.waitForText(24, "What is the new monsters name (enter to cancel)?"))

@@ -53,11 +53,10 @@ TEST(ShellNamesTest, BackupsInADirectoryNamedWithShellSyntaxAreExactAndRunNothin
   EXPECT_EQ(readFile(game / "players.fbl"), players);
 
   test_support::runSession(ordmon::runOrdmon, {" ", "q"});
-  for (int level = 1; level <= 11; ++level)
+  for (int level = 1; level <= 12; ++level)
     EXPECT_EQ(readFile(game / ("monsters." + std::to_string(level) + "a")),
               " 1 \r\nMonster" + std::to_string(level) + "\r\n")
         << level;
-  EXPECT_FALSE(fs::exists(game / "monsters.12a"));
   EXPECT_FALSE(anythingRan(dir.root()));
 }
 

@@ -89,18 +89,17 @@ TEST(OrdmonScreen, LevelsWrapAround) {
   }
 }
 
-// A saved name with a comma comes back as two entries on the next load; the file's last
-// name is then left unread.
-TEST(OrdmonScreen, CommaInANameSplitsOnReload) {
+// A name typed with a comma is saved in quotes, so it comes back whole on the next load.
+TEST(OrdmonScreen, CommaInANameSurvivesAReload) {
   test_support::GameDirectory game;
   ordmon_test::writeLevels(game, {"Goblin"});
   const Keys keys = Keys{"a"} + test_support::line("\"Big, Bad Wolf\"") + Keys{"s", ">"} +
                     test_support::line("n") + Keys{"<"};
   const auto result = runOrdmon(keys);
   ASSERT_TRUE(result.scriptExhausted);
-  EXPECT_EQ(game.read("monsters.1"), levelFile({"Goblin", "Big, Bad Wolf"}));
+  EXPECT_EQ(game.read("monsters.1"), " 2 \r\nGoblin\r\n\"Big, Bad Wolf\"\r\n");
   EXPECT_EQ(row(1), " 1   Goblin");
-  EXPECT_EQ(row(2), " 2   Big");
+  EXPECT_EQ(row(2), " 2   Big, Bad Wolf");
   EXPECT_EQ(row(3), "");
 }
 

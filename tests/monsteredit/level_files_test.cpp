@@ -51,8 +51,9 @@ TEST(OrdmonStartUp, NoticeKeyIsNotACommand) {
   EXPECT_FALSE(result.scriptExhausted);
 }
 
-// Levels 1 to 11 are copied exactly, whatever they hold; level 12 never is.
-TEST(OrdmonStartUp, BacksUpLevelsOneToEleven) {
+// Every level is copied exactly, whatever it holds; level 12 is edited like the others, so it
+// is backed up like them.
+TEST(OrdmonStartUp, BacksUpEveryLevelTwelveIncluded) {
   test_support::GameDirectory game;
   ordmon_test::writeLevels(game, {"Orc"});
   for (int level = 2; level <= 12; ++level)
@@ -60,12 +61,11 @@ TEST(OrdmonStartUp, BacksUpLevelsOneToEleven) {
                "raw " + std::to_string(level) + std::string("\0\x1A\r\n\xFF", 5) + "no end");
   const auto result = runOrdmon({"q"});
   EXPECT_EQ(result.status, 0);
-  for (int level = 1; level <= 11; ++level) {
+  for (int level = 1; level <= 12; ++level) {
     const std::string name = "monsters." + std::to_string(level);
     ASSERT_TRUE(game.exists(name + "a")) << name;
     EXPECT_EQ(game.read(name + "a"), game.read(name)) << name;
   }
-  EXPECT_FALSE(game.exists("monsters.12a"));
 }
 
 // A missing level file is only reported by its copy; the program goes on.
@@ -114,6 +114,17 @@ TEST(OrdmonLevelFiles, LoadThenSave) {
     EXPECT_EQ(game.read("monsters.1"), levelFile(c.names)) << c.what;
     EXPECT_EQ(game.read("monsters.1a"), c.file) << c.what;
   }
+}
+
+// A name typed in double quotes may hold a comma; it is saved in quotes, so the next load reads
+// it whole and keeps the last monster of the level. Other names are written bare.
+TEST(OrdmonLevelFiles, ANameWithACommaSurvivesASave) {
+  test_support::GameDirectory game;
+  ordmon_test::writeLevels(game, {"Goblin", "Troll"});
+  EXPECT_EQ(runOrdmon(Keys{"a"} + line("\"Rat, Sewer\"") + Keys{"s", "q"} + line("n")).status, 0);
+  EXPECT_EQ(game.read("monsters.1"), " 3 \r\nGoblin\r\nTroll\r\n\"Rat, Sewer\"\r\n");
+  EXPECT_EQ(runOrdmon({"s", "q"}).status, 0);  // loaded and saved again: the same bytes
+  EXPECT_EQ(game.read("monsters.1"), " 3 \r\nGoblin\r\nTroll\r\n\"Rat, Sewer\"\r\n");
 }
 
 TEST(OrdmonLevelFiles, SavedBytes) {

@@ -112,6 +112,17 @@ TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
   EXPECT_EQ(state.nameList.loadedBytes, dir.read("namelist.dat"));
 }
 
+// An alias typed in double quotes may hold a comma: its line is written in quotes and reads back
+// as the same entry, where a bare line would split into two.
+TEST_F(NameListTest, AnAliasWithACommaReadsBackWhole) {
+  load("Ann ~A\r\nBob ~B\r\n");
+  ordedit::renameNameEntry(state, 2, "Al, the Bold");
+  EXPECT_EQ(dir.read("namelist.dat"), "Ann ~A\r\n\"Bob ~Al, the Bold\"\r\n");
+  ordedit::loadNameList(state);
+  EXPECT_EQ(entriesOf(state), (std::vector<std::pair<std::string, std::string>>{
+                                  {"Ann", "A"}, {"Bob", "Al, the Bold"}}));
+}
+
 TEST_F(NameListTest, RemoveMovesTheLastEntryIntoThePlace) {
   struct Case {
     int removed;
@@ -172,6 +183,18 @@ TEST_F(NameListTest, EditedEntryGoneFromTheFileLeavesItAloneAndTellsTheOperator)
   // The list in memory is the file's again.
   EXPECT_EQ(entriesOf(state),
             (std::vector<std::pair<std::string, std::string>>{{"Ann", "A"}, {"Cy", "C"}}));
+}
+
+// The message breaks between words: with a long name no row of it ends inside a word.
+TEST_F(NameListTest, TheMessageAboutAGoneEntryBreaksBetweenWords) {
+  load("Ann ~A\r\nBartholomew Featherstonehaugh ~Featherfoot\r\n");
+  dir.write("namelist.dat", "Ann ~A\r\n");
+  test_support::setScript({" "});
+  ordedit::removeNameEntry(state, 2);
+  EXPECT_EQ(test_support::row(1),
+            "The game has changed the name list and Bartholomew Featherstonehaugh");
+  EXPECT_EQ(test_support::row(2), "~Featherfoot is no longer in it;");
+  EXPECT_EQ(test_support::row(3), "namelist.dat was left as the game wrote it. Press any key.");
 }
 
 TEST_F(NameListTest, AppendAddsOneLineAndCreatesAMissingFile) {
