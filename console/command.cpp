@@ -12,6 +12,8 @@
 #include "files.h"
 #include "replace.h"
 #include "wrap.h"
+#include "write_guard.h"
+#include "write_plan.h"
 
 namespace console {
 
@@ -51,36 +53,56 @@ std::optional<CopyNames> parseCopy(std::string_view line) {
   return best;
 }
 
+// Reads the next block of the source; empty at its end.
+std::string_view readBlock(int source, std::vector<char>& block, const std::string& path) {
+  for (;;) {
+    const ssize_t got = read(source, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throwFileError(errno, path, "copy");
+    return {block.data(), static_cast<std::size_t>(got)};
+  }
+}
+
+// The backup as a new file renamed over its name (a link there is replaced, not followed).
+void copyByReplacing(int source, const CopyNames& names, const WritePlan& plan) {
+  Replacement replacement = beginReplacement(plan, "copy");
+  std::vector<char> block(std::size_t{256} * 1024);
+  try {
+    for (std::string_view got; !(got = readBlock(source, block, names.source)).empty();)
+      writeReplacement(replacement, got);
+  } catch (...) {
+    abandonReplacement(replacement);
+    throw;
+  }
+  commitReplacement(replacement);
+}
+
+// Over a backup that cannot be replaced here (another operator's, in a directory with the
+// sticky bit): written through in place, which keeps its owner.
+void copyInPlace(int source, const CopyNames& names, const WritePlan& plan) {
+  InPlaceFile file = openInPlace(plan, FileRole::backup, "copy");
+  std::string bytes;
+  std::vector<char> block(std::size_t{256} * 1024);
+  for (std::string_view got; !(got = readBlock(source, block, names.source)).empty();) bytes += got;
+  rewriteInPlace(file, bytes);
+  closeInPlace(file);
+}
+
 void copyFile(const CopyNames& names) {
+  const FileWriteGuard writing;
   const int source = open(names.source.c_str(), O_RDONLY | O_CLOEXEC);
   if (source < 0) throwFileError(errno, names.source, "copy");
-  Replacement replacement;
   try {
-    replacement = beginReplacement(names.destination, "copy", names.source);
+    const WritePlan plan = planWrite(names.destination, FileRole::backup, "copy", names.source);
+    if (plan.mode == WriteMode::replace)
+      copyByReplacing(source, names, plan);
+    else
+      copyInPlace(source, names, plan);
   } catch (...) {
     close(source);
     throw;
   }
-  std::vector<char> block(std::size_t{256} * 1024);
-  for (;;) {
-    const ssize_t got = read(source, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(source);
-      abandonReplacement(replacement);
-      throwFileError(error, names.source, "copy");
-    }
-    if (got == 0) break;
-    try {
-      writeReplacement(replacement, std::string_view(block.data(), static_cast<std::size_t>(got)));
-    } catch (...) {
-      close(source);
-      throw;
-    }
-  }
   close(source);
-  commitReplacement(replacement);
 }
 
 }  // namespace

@@ -39,6 +39,16 @@ constexpr std::array<ErrnoMessage, 15> errnoMessages{{
     {EIO, "Device I/O error"},
 }};
 
+// Temporaries are named "." + file name + "." + six characters, beside the file.
+constexpr std::size_t temporarySuffixLength = 6;
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 std::string parentDirectory(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -51,14 +61,8 @@ std::string baseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool isDirectory(const std::string& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// `progress` counts the bytes that went out, also when it throws.
-void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path,
-                     const std::string& where, std::size_t* progress = nullptr) {
+void writeAll(int fd, std::string_view bytes, const std::string& path, const std::string& where,
+              std::size_t* progress) {
   while (!bytes.empty()) {
     const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
@@ -71,7 +75,6 @@ void writeAllOrThrow(int fd, std::string_view bytes, const std::string& path,
   }
 }
 
-// A symbolic link is followed to the file it names, so the link itself stays in place.
 std::string followLinks(const std::string& path) {
   std::string current = path;
   for (int hops = 0; hops < 40; ++hops) {
@@ -86,11 +89,6 @@ std::string followLinks(const std::string& path) {
   }
   return current;
 }
-
-// Temporaries are named "." + file name + "." + six characters, beside the file.
-constexpr std::size_t temporarySuffixLength = 6;
-
-}  // namespace
 
 std::string messageForErrno(int error, const std::string& path) {
   if (error == ENOENT)
@@ -128,25 +126,13 @@ std::string readWholeFile(const std::string& path, const std::string& where) {
   return content;
 }
 
-Replacement beginReplacement(const std::string& path, std::string where,
-                             const std::string& modelPath) {
+Replacement beginReplacement(const WritePlan& plan, std::string where) {
   Replacement replacement;
-  replacement.target = followLinks(path);
+  replacement.target = plan.target;
   replacement.where = std::move(where);
-  struct stat info {};
-  if (stat(replacement.target.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) throwFileError(EISDIR, replacement.target, replacement.where);
-    replacement.mode = info.st_mode & 07777;
-    replacement.owner = info.st_uid;
-    replacement.group = info.st_gid;
-    replacement.keepOwner = true;
-  } else if (!modelPath.empty() && stat(modelPath.c_str(), &info) == 0) {
-    replacement.mode = info.st_mode & 0777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    replacement.mode = 0666 & ~mask;
-  }
+  replacement.mode = plan.permissions;
+  replacement.owner = plan.owner;
+  replacement.group = plan.group;
   replacement.temporary = parentDirectory(replacement.target) + "/." +
                           baseName(replacement.target) + "." +
                           std::string(temporarySuffixLength, 'X');
@@ -157,7 +143,7 @@ Replacement beginReplacement(const std::string& path, std::string where,
 
 void writeReplacement(Replacement& replacement, std::string_view bytes) {
   try {
-    writeAllOrThrow(replacement.fd, bytes, replacement.target, replacement.where);
+    writeAll(replacement.fd, bytes, replacement.target, replacement.where);
   } catch (...) {
     abandonReplacement(replacement);
     throw;
@@ -170,7 +156,9 @@ void commitReplacement(Replacement& replacement) {
     throwFileError(error, replacement.target, replacement.where);
   };
   if (fchmod(replacement.fd, replacement.mode) != 0) fail(errno);
-  if (replacement.keepOwner && fchown(replacement.fd, replacement.owner, replacement.group) != 0)
+  const bool setsOwnership =
+      replacement.owner != static_cast<uid_t>(-1) || replacement.group != static_cast<gid_t>(-1);
+  if (setsOwnership && fchown(replacement.fd, replacement.owner, replacement.group) != 0)
     fail(errno);
   if (fsync(replacement.fd) != 0) fail(errno);
   const int fd = replacement.fd;
@@ -185,11 +173,7 @@ void commitReplacement(Replacement& replacement) {
     unlink(replacement.temporary.c_str());
     throwFileError(error, replacement.target, replacement.where);
   }
-  const int directory = open(parentDirectory(replacement.target).c_str(), O_RDONLY | O_CLOEXEC);
-  if (directory >= 0) {
-    fsync(directory);
-    close(directory);
-  }
+  syncDirectoryOf(replacement.target);
 }
 
 void abandonReplacement(Replacement& replacement) {
@@ -198,11 +182,12 @@ void abandonReplacement(Replacement& replacement) {
   unlink(replacement.temporary.c_str());
 }
 
-void replaceFile(const std::string& path, std::string_view bytes, std::string where,
-                 const std::string& modelPath) {
-  Replacement replacement = beginReplacement(path, std::move(where), modelPath);
-  writeReplacement(replacement, bytes);
-  commitReplacement(replacement);
+void syncDirectoryOf(const std::string& path) {
+  const int directory = open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
 }
 
 // A failed append takes its bytes off again, so that the file is as it was; only when nothing
@@ -218,7 +203,7 @@ void appendToFile(const std::string& path, std::string_view bytes, const std::st
   }
   std::size_t written = 0;
   try {
-    writeAllOrThrow(fd, bytes, path, where, &written);
+    writeAll(fd, bytes, path, where, &written);
     if (fdatasync(fd) != 0) throwFileError(errno, path, where);
   } catch (...) {
     struct stat after {};
@@ -231,8 +216,8 @@ void appendToFile(const std::string& path, std::string_view bytes, const std::st
   if (close(fd) != 0) throwFileError(errno, path, where);
 }
 
-void removeStrayTemporaries(const std::string& path) {
-  const std::string target = followLinks(path);
+void removeStrayTemporaries(const std::string& path, FileRole role) {
+  const std::string target = role == FileRole::data ? followLinks(path) : path;
   std::string prefix = "." + baseName(target);
   prefix += '.';
   const std::string directory = parentDirectory(target) + '/';

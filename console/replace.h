@@ -1,5 +1,6 @@
-// The steps of an atomic whole-file replacement, for writers that stream their content
-// (the backup copy) rather than hand over one buffer (replaceFile in files.h).
+// The steps of an atomic whole-file replacement: a temporary file beside the target, synced,
+// renamed over it, the directory synced. For the whole-file writes of saves and for the backup
+// copy, which streams its content.
 #pragma once
 
 #include <sys/types.h>
@@ -7,23 +8,23 @@
 #include <string>
 #include <string_view>
 
+#include "write_plan.h"
+
 namespace console {
 
 struct Replacement {
-  std::string target;     // the file to replace, symbolic links followed
+  std::string target;     // the file to replace, as planned
   std::string temporary;  // the new content, beside it until the rename
   std::string where;
   int fd = -1;
   mode_t mode = 0;
-  uid_t owner = 0;
-  gid_t group = 0;
-  bool keepOwner = false;
+  uid_t owner = static_cast<uid_t>(-1);  // -1: as the new file is made
+  gid_t group = static_cast<gid_t>(-1);
 };
 
-// Opens the temporary file; the new file's mode, owner and group come from the old file,
-// or the permission bits of `modelPath` when there is none. Throws FatalError.
-Replacement beginReplacement(const std::string& path, std::string where,
-                             const std::string& modelPath = {});
+// Opens the temporary file for a plan made by planWrite, whose mode is replace; the new file
+// gets the plan's permission bits, owner and group. Throws FatalError.
+Replacement beginReplacement(const WritePlan& plan, std::string where);
 void writeReplacement(Replacement& replacement, std::string_view bytes);  // abandons on failure
 void commitReplacement(Replacement& replacement);   // sync, rename, sync the directory
 void abandonReplacement(Replacement& replacement);  // removes the temporary file

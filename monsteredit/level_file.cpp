@@ -8,6 +8,7 @@
 #include "files.h"
 #include "items.h"
 #include "numbers.h"
+#include "save_changes.h"
 
 namespace ordmon {
 
@@ -57,7 +58,10 @@ void saveMonsterLevel(const OrdmonState& state) {
     bytes += console::fileItem(list.names[entry - 1]);
     bytes += lineEnd;
   }
-  console::replaceFile(state.levelFileName, bytes, "saveMonsterLevel");
+  constexpr const char* where = "saveMonsterLevel";
+  console::saveChanges(state.gameDirectory,
+                       {console::wholeFileChange(state.levelFileName, std::move(bytes), where)},
+                       where);
 }
 
 }  // namespace ordmon

@@ -11,6 +11,7 @@
 #include "keyboard.h"
 #include "level_file.h"
 #include "ordmon_state.h"
+#include "save_changes.h"
 
 namespace ordmon {
 
@@ -26,13 +27,14 @@ void showBackupNotice() {
 }
 
 // Copies monsters.1 to monsters.12 to monsters.1a to monsters.12a; a failed copy is reported
-// on the screen and the program goes on. Temporaries left by an interrupted save of a level
-// are cleared first.
+// on the screen and the program goes on. A save that a kill interrupted is finished (or
+// undone) first, and the temporaries it left are cleared.
 void backUpLevelFiles(const OrdmonState& state) {
+  console::recoverInterruptedSaves(state.gameDirectory);
   for (int level = 1; level <= levelCount; ++level) {
     const std::string fileName = levelFileNameFor(state.gameDirectory, level);
-    console::removeStrayTemporaries(fileName);
-    console::removeStrayTemporaries(fileName + "a");
+    console::removeStrayTemporaries(fileName, console::FileRole::data);
+    console::removeStrayTemporaries(fileName + "a", console::FileRole::backup);
     std::string line = "copy " + fileName;
     line += ' ';
     line += fileName;

@@ -1,19 +1,14 @@
 #include "namelist.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <optional>
-#include <thread>
 #include <utility>
 
 #include "console.h"
 #include "files.h"
 #include "items.h"
 #include "keyboard.h"
+#include "save_changes.h"
 #include "wrap.h"
 
 namespace ordedit {
@@ -43,66 +38,6 @@ NameList readNameList(const std::string& path) {
   return list;
 }
 
-// namelist.dat as it is now, open, so that what the game appends to it while it is being
-// replaced can still be read after the new file has taken its name.
-struct OpenNameList {
-  int fd = -1;  // -1 when there is no file
-  std::string bytes;
-  OpenNameList() = default;
-  OpenNameList(const OpenNameList&) = delete;
-  OpenNameList& operator=(const OpenNameList&) = delete;
-  ~OpenNameList() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-// Appends what the file holds past `bytes` to `bytes`; gives what was added.
-std::string readRest(OpenNameList& file, const std::string& path) {
-  std::string added;
-  char block[8192];
-  for (;;) {
-    const ssize_t got =
-        pread(file.fd, block, sizeof block, static_cast<off_t>(file.bytes.size() + added.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) console::throwFileError(errno, path, "rewriteNameList");
-    if (got == 0) break;
-    added.append(block, static_cast<std::size_t>(got));
-  }
-  file.bytes += added;
-  return added;
-}
-
-// The same, but a line the game is still writing is waited for: an append that crosses a
-// page of the file can be seen half done. While the file does not end with a line end and
-// still grows, it is read again a moment later.
-std::string readOnward(OpenNameList& file, const std::string& path) {
-  constexpr auto moment = std::chrono::milliseconds(1);
-  std::string added = readRest(file, path);
-  while (!file.bytes.empty() && file.bytes.back() != '\n') {
-    std::this_thread::sleep_for(moment);
-    const std::string more = readRest(file, path);
-    if (more.empty()) break;
-    added += more;
-  }
-  return added;
-}
-
-// After the rename: a game that opened the old file just before it still writes its line
-// there, a moment later (longer on a busy machine). The old file is read until it has stayed
-// the same for a while, so such a line is carried over too; the save waits that long.
-std::string readUntilQuiet(OpenNameList& file, const std::string& path) {
-  constexpr auto pause = std::chrono::milliseconds(10);
-  constexpr int quietPauses = 5;
-  std::string added = readOnward(file, path);
-  for (int quiet = 0; quiet < quietPauses;) {
-    std::this_thread::sleep_for(pause);
-    const std::string more = readOnward(file, path);
-    quiet = more.empty() ? quiet + 1 : 0;
-    added += more;
-  }
-  return added;
-}
-
 // What the rewrite must keep of the file beyond the entries: the lines the game appended
 // since the list was read, and everything from an end-of-file mark (0x1A) on, which is no
 // part of the list but may hold players the game appended past a name holding the byte.
@@ -118,6 +53,12 @@ std::string nameLine(const NameEntry& entry) {
   std::string line = console::fileItem(entry.bbsName + nameSeparator + entry.alias);
   line += lineEnd;
   return line;
+}
+
+std::string entriesText(const NameList& list) {
+  std::string bytes;
+  for (const auto& entry : list.entries) bytes += nameLine(entry);
+  return bytes;
 }
 
 // The index of the edited entry in the list as namelist.dat holds it now. When the game has
@@ -155,41 +96,60 @@ void loadNameList(EditorState& state) {
 // Lines the game appends meanwhile are kept: those already in the file are carried into the
 // new one, and those that reach the old file while the new one is being written are appended
 // to the new one once it has the name. A carried line makes the next check reload the list.
+console::FileChange nameListChange(const EditorState& state) {
+  console::FileChange change = console::wholeFileChange(nameListPath(state), {}, "rewriteNameList");
+  change.after =
+      entriesText(state.nameList) + bytesToCarry(change.before, state.nameList.loadedBytes);
+  change.carriesLateLines = true;
+  return change;
+}
+
+void noteNameListWritten(EditorState& state) {
+  state.nameList.loadedBytes = entriesText(state.nameList);
+}
+
 void rewriteNameList(EditorState& state) {
-  std::string bytes;
-  for (const auto& entry : state.nameList.entries) bytes += nameLine(entry);
-  const std::string path = nameListPath(state);
-  OpenNameList old;
-  old.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (old.fd < 0 && errno != ENOENT) console::throwFileError(errno, path, "rewriteNameList");
-  if (old.fd >= 0) readOnward(old, path);
-  console::replaceFile(path, bytes + bytesToCarry(old.bytes, state.nameList.loadedBytes),
-                       "rewriteNameList");
-  if (old.fd >= 0) {
-    const std::string late = readUntilQuiet(old, path);
-    if (!late.empty()) console::appendToFile(path, late, "rewriteNameList");
-  }
-  state.nameList.loadedBytes = std::move(bytes);
+  console::saveChanges(state.gameDirectory, {nameListChange(state)}, "rewriteNameList");
+  noteNameListWritten(state);
 }
 
-void renameNameEntry(EditorState& state, int entryNumber, const std::string& alias) {
+std::optional<console::FileChange> renamedNameList(EditorState& state, int entryNumber,
+                                                   const std::string& alias) {
   const auto index = editedEntryIndex(state, entryNumber);
-  if (!index) return;
+  if (!index) return std::nullopt;
   state.nameList.entries[*index].alias = alias;
-  rewriteNameList(state);
+  return nameListChange(state);
 }
 
-void removeNameEntry(EditorState& state, int entryNumber) {
+std::optional<console::FileChange> nameListWithout(EditorState& state, int entryNumber) {
   const auto index = editedEntryIndex(state, entryNumber);
-  if (!index) return;
+  if (!index) return std::nullopt;
   auto& entries = state.nameList.entries;
   std::swap(entries[*index], entries.back());
   entries.pop_back();
-  rewriteNameList(state);
+  return nameListChange(state);
+}
+
+void renameNameEntry(EditorState& state, int entryNumber, const std::string& alias) {
+  if (const auto change = renamedNameList(state, entryNumber, alias)) {
+    console::saveChanges(state.gameDirectory, {*change}, "rewriteNameList");
+    noteNameListWritten(state);
+  }
+}
+
+void removeNameEntry(EditorState& state, int entryNumber) {
+  if (const auto change = nameListWithout(state, entryNumber)) {
+    console::saveChanges(state.gameDirectory, {*change}, "rewriteNameList");
+    noteNameListWritten(state);
+  }
+}
+
+console::FileChange nameLineChange(const EditorState& state, const NameEntry& entry) {
+  return console::appendChange(nameListPath(state), nameLine(entry), "appendNameLine");
 }
 
 void appendNameLine(const EditorState& state, const NameEntry& entry) {
-  console::appendToFile(nameListPath(state), nameLine(entry), "appendNameLine");
+  console::saveChanges(state.gameDirectory, {nameLineChange(state, entry)}, "appendNameLine");
 }
 
 }  // namespace ordedit

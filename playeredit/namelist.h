@@ -1,22 +1,37 @@
 // namelist.dat: one line per active player, bbsName + " ~" + alias, each ended by CR LF.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "save_journal.h"
 #include "state.h"
 
 namespace ordedit {
 
-void loadNameList(EditorState& state);     // replaces the NameList; clears nameListStale
-void rewriteNameList(EditorState& state);  // writes entries 1 to nameCount, replacing the file
+void loadNameList(EditorState& state);  // replaces the NameList; clears nameListStale
 
-// The save sequence's two changes to the list, each applied in memory and written at once.
-// When the game changed the file since it was loaded, the change is applied to the file's
-// fresh content instead, so that no line the game added is lost.
+// The save's change to namelist.dat: entries 1 to nameCount, with what the game appended to
+// the file since it was loaded kept after them (also what it appends while the file is being
+// replaced). After the save, noteNameListWritten.
+console::FileChange nameListChange(const EditorState& state);
+void noteNameListWritten(EditorState& state);
+void rewriteNameList(EditorState& state);  // the change saved alone
+
+// The save sequence's two changes to the list, applied in memory. When the game changed the
+// file since it was loaded, the change is applied to the file's fresh content instead, so that
+// no line the game added is lost; nothing when the entry is no longer there (the operator is
+// told so, and the file is left alone).
+std::optional<console::FileChange> renamedNameList(EditorState& state, int entryNumber,
+                                                   const std::string& alias);
+// The last entry takes the removed one's place.
+std::optional<console::FileChange> nameListWithout(EditorState& state, int entryNumber);
+// Each saved alone, at once.
 void renameNameEntry(EditorState& state, int entryNumber, const std::string& alias);
-void removeNameEntry(EditorState& state, int entryNumber);  // the last entry takes its place
+void removeNameEntry(EditorState& state, int entryNumber);
 
 // Adds one line at the end of the file with a single append (reactivating a player).
-void appendNameLine(const EditorState& state, const NameEntry& entry);
+console::FileChange nameLineChange(const EditorState& state, const NameEntry& entry);
+void appendNameLine(const EditorState& state, const NameEntry& entry);  // saved alone
 
 }  // namespace ordedit

@@ -11,6 +11,7 @@
 #include "gamedir.h"
 #include "keyboard.h"
 #include "list_screen.h"
+#include "save_changes.h"
 #include "state.h"
 
 namespace ordedit {
@@ -41,11 +42,12 @@ void startUp(EditorState& state) {
   console::printText("Press any key", console::stayOnLine);
   console::waitKey();
   const std::string& directory = state.gameDirectory;
+  console::recoverInterruptedSaves(directory);
   for (const auto& file : backedUpFiles) {
     const std::string data = directory + std::string(file.data);
     const std::string backup = directory + std::string(file.backup);
-    console::removeStrayTemporaries(data);
-    console::removeStrayTemporaries(backup);
+    console::removeStrayTemporaries(data, console::FileRole::data);
+    console::removeStrayTemporaries(backup, console::FileRole::backup);
     std::string line = "copy " + data;
     line += ' ';
     line += backup;

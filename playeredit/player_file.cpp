@@ -12,6 +12,7 @@
 
 #include "files.h"
 #include "numbers.h"
+#include "save_changes.h"
 
 namespace ordedit {
 
@@ -149,21 +150,6 @@ std::size_t readAt(const PlayerFile& file, off_t offset, std::string& buffer) {
     got += static_cast<std::size_t>(n);
   }
   return got;
-}
-
-// Writes the whole of `bytes` at `offset`: a short write is continued, an error is final.
-void writeAt(const PlayerFile& file, off_t offset, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = pwrite(file.fd, bytes.data() + done, bytes.size() - done,
-                             offset + static_cast<off_t>(done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      file.fail(errno);
-    }
-    if (n == 0) file.fail(ENOSPC);
-    done += static_cast<std::size_t>(n);
-  }
 }
 
 // Reads the records from index `first` (counted from 0) on, at most recordsPerBlock of them,
@@ -314,29 +300,27 @@ void loadPlayerByNumber(EditorState& state, long recordNumber) {
   takeFields(record, state.currentPlayer);
 }
 
+console::FileChange recordChange(const EditorState& state, long recordNumber,
+                                 const FinalRecord& finalRecord) {
+  const std::string path = state.gameDirectory + "players.dat";
+  const off_t offset = recordOffset(recordNumber, "savePlayerRecord", path);
+  console::FileChange change = console::regionChange(path, offset, recordSize, "savePlayerRecord");
+  change.after = fitToWidth(finalRecord(change.before), recordSize);
+  return change;
+}
+
+std::string recordBytes(const PlayerRecord& player) {
+  return recordText(player);
+}
+
 // A failed write puts the record's old bytes back and cuts a file it lengthened back to its
 // old size (unless another writer has added to it since), so that players.dat is as it was.
 void savePlayerRecord(EditorState& state, long recordNumber) {
-  const off_t offset =
-      recordOffset(recordNumber, "savePlayerRecord", state.gameDirectory + "players.dat");
-  PlayerFile file(state, O_RDWR, "savePlayerRecord");
-  struct stat before {};
-  if (fstat(file.fd, &before) != 0) file.fail(errno);
-  std::string old(recordSize, '\0');
-  old.resize(readAt(file, offset, old));
-  try {
-    writeAt(file, offset, recordText(state.currentPlayer));
-    if (fdatasync(file.fd) != 0) file.fail(errno);
-  } catch (const console::FatalError&) {
-    const off_t recordEnd = offset + static_cast<off_t>(recordSize);
-    struct stat after {};
-    if (!old.empty()) (void)!pwrite(file.fd, old.data(), old.size(), offset);  // best effort
-    if (before.st_size < recordEnd && fstat(file.fd, &after) == 0 &&
-        after.st_size > before.st_size && after.st_size <= recordEnd)
-      (void)!ftruncate(file.fd, before.st_size);
-    throw;
-  }
-  file.closeChecked();
+  const auto edited = [record = recordText(state.currentPlayer)](std::string_view) {
+    return record;
+  };
+  console::saveChanges(state.gameDirectory, {recordChange(state, recordNumber, edited)},
+                       "savePlayerRecord");
   clearPlayerRecord(state.currentPlayer);
 }
 

@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "save_journal.h"
 #include "state.h"
 
 namespace ordedit {
@@ -47,6 +49,15 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias);
 void loadPlayerByNumber(EditorState& state, long recordNumber);
 // Writes currentPlayer as record `recordNumber` with one write of 240 bytes, then clears it.
 void savePlayerRecord(EditorState& state, long recordNumber);
+
+// A record's final bytes, worked out from the bytes players.dat holds for it just before the
+// save writes it (fewer, or none, past the end of the file). No key is waited for in between.
+using FinalRecord = std::function<std::string(std::string_view stored)>;
+// The save's change of record `recordNumber`: the bytes `finalRecord` gives, cut or padded to
+// 240. Throws FatalError for a number that names no record.
+console::FileChange recordChange(const EditorState& state, long recordNumber,
+                                 const FinalRecord& finalRecord);
+std::string recordBytes(const PlayerRecord& player);  // the 240 bytes the record is written as
 
 // The record numbers of every record whose alias, trimmed and upper-cased, is DELETED2.
 std::vector<long> findDeletedRecords(const EditorState& state);

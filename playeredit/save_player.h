@@ -1,20 +1,30 @@
 // The two saves of the player editor: the active player's (the name list when the alias
-// changed, then the record at its own number) and a revived player's (a new name-list line,
-// then the record of the deleted player).
+// changed, and the record at its own number) and a revived player's (a new name-list line, and
+// the record of the deleted player). Each is one transaction: both files or neither.
 #pragma once
 
+#include <optional>
+
+#include "player_file.h"
+#include "save_journal.h"
 #include "state.h"
 
 namespace ordedit {
 
 // Saves currentPlayer at foundRecordNumber with `status` packed into it; when `aliasChanged`,
-// first renames entry selectedEntry of the name list, or removes it for the deleted marker.
+// also renames entry selectedEntry of the name list, or removes it for the deleted marker.
 void saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged);
 
-// Adds the entry's line to namelist.dat (unless the list already holds that very line, left by
-// a reactivation whose record save failed) and saves currentPlayer, with `status` packed into
-// it, as record `recordNumber`. Sets nameListStale.
+// Adds the entry's line to namelist.dat (unless the list already holds that very line) and
+// saves currentPlayer, with `status` packed into it, as record `recordNumber`. Sets
+// nameListStale.
 void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusFields& status,
                        long recordNumber);
+
+// The transaction both saves end in: the name list's change, if any, and record
+// `recordNumber` as `finalRecord` gives it, written all or nothing; then currentPlayer is
+// cleared. Throws FatalError with both files as they were.
+void savePlayerTransaction(EditorState& state, std::optional<console::FileChange> nameList,
+                           long recordNumber, const FinalRecord& finalRecord);
 
 }  // namespace ordedit

@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "console.h"
+#include "save_changes.h"
 #include "session.h"
 
 namespace {
@@ -19,6 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 
 using test_support::row;
+
+// A data file given a whole new content, saved alone.
+void replaceFile(const std::string& path, const std::string& bytes, const std::string& where) {
+  console::saveChanges(path.substr(0, path.find_last_of('/') + 1),
+                       {console::wholeFileChange(path, bytes, where)}, where);
+}
 
 mode_t modeOf(const fs::path& path) {
   struct stat info {};
@@ -36,16 +43,16 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, ReplaceKeepsModeFollowsLinksAndLeavesNoTemporary) {
   dir.write("data.dat", "old");
   chmod(path("data.dat").c_str(), 0640);
-  console::replaceFile(path("data.dat"), "new content", "test");
+  replaceFile(path("data.dat"), "new content", "test");
   EXPECT_EQ(dir.read("data.dat"), "new content");
   EXPECT_EQ(modeOf(path("data.dat")), 0640u);
 
   fs::create_symlink("data.dat", dir.game() / "link.dat");
-  console::replaceFile(path("link.dat"), "through the link", "test");
+  replaceFile(path("link.dat"), "through the link", "test");
   EXPECT_TRUE(fs::is_symlink(dir.game() / "link.dat"));
   EXPECT_EQ(dir.read("data.dat"), "through the link");
 
-  console::replaceFile(path("fresh.dat"), "", "test");
+  replaceFile(path("fresh.dat"), "", "test");
   EXPECT_EQ(dir.read("fresh.dat"), "");
   for (const auto& entry : fs::directory_iterator(dir.game()))
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
@@ -55,13 +62,13 @@ TEST_F(FilesTest, AFailedReplaceLeavesTheOldFile) {
   dir.write("data.dat", "old");
   fs::create_directory(dir.game() / "sub");
   try {
-    console::replaceFile(path("missing/data.dat"), "x", "test");
+    replaceFile(path("missing/data.dat"), "x", "test");
     FAIL() << "no error";
   } catch (const console::FatalError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
     EXPECT_EQ(error.where, "test(" + path("missing/data.dat") + ")");  // names the file
   }
-  EXPECT_THROW(console::replaceFile(path("sub"), "x", "test"), console::FatalError);
+  EXPECT_THROW(replaceFile(path("sub"), "x", "test"), console::FatalError);
   EXPECT_EQ(dir.read("data.dat"), "old");
 }
 
@@ -69,7 +76,7 @@ TEST_F(FilesTest, StrayTemporariesAreRemovedAndNothingElse) {
   dir.write("namelist.dat", "keep");
   dir.write(".namelist.dat.Ab12Cd", "stray");
   dir.write(".namelist.dat.toolong1", "not ours");
-  console::removeStrayTemporaries(path("namelist.dat"));
+  console::removeStrayTemporaries(path("namelist.dat"), console::FileRole::data);
   EXPECT_FALSE(dir.exists(".namelist.dat.Ab12Cd"));
   EXPECT_TRUE(dir.exists(".namelist.dat.toolong1"));
   EXPECT_EQ(dir.read("namelist.dat"), "keep");

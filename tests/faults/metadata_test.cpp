@@ -1,7 +1,7 @@
 // What a whole-file rewrite keeps of the file it replaces: the permission bits, the owner and
 // the group, and a symbolic link, which stays a link while its target gets the new content.
 // A missing file is made with the bits the umask allows. Each kind of file is rewritten by
-// each whole-file writer: replaceFile itself, rewriteNameList and saveMonsterLevel.
+// each whole-file writer: a whole-file change saved alone, rewriteNameList and saveMonsterLevel.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -17,6 +17,7 @@
 #include "files.h"
 #include "level_file.h"
 #include "namelist.h"
+#include "save_changes.h"
 #include "session.h"
 
 namespace {
@@ -49,9 +50,12 @@ struct Writer {
 };
 
 constexpr std::array<Writer, 3> writers{{
-    {"replaceFile", "data.dat",
+    {"saveChanges", "data.dat",
      [](const test_support::GameDirectory& dir) {
-       console::replaceFile(dir.prefix() + "data.dat", "new content\r\n", "test");
+       console::saveChanges(
+           dir.prefix(),
+           {console::wholeFileChange(dir.prefix() + "data.dat", "new content\r\n", "test")},
+           "test");
      },
      "new content\r\n"},
     {"rewriteNameList", "namelist.dat",
