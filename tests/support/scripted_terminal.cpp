@@ -10,7 +10,6 @@ namespace test_support {
 namespace {
 
 std::deque<std::string> script;
-std::size_t presents = 0;
 
 }  // namespace
 
@@ -22,23 +21,18 @@ std::vector<std::string> typed(std::string_view characters) {
 
 void setScript(std::vector<std::string> keys) {
   script.assign(keys.begin(), keys.end());
-  presents = 0;
 }
 
 std::size_t keysLeft() {
   return script.size();
-}
-std::size_t presentCount() {
-  return presents;
 }
 
 }  // namespace test_support
 
 namespace console {
 
-void terminalPresent(const Screen&) {
-  ++test_support::presents;
-}
+// The test reads the screen model itself: there is nothing to show.
+void terminalPresent(const Screen&) {}
 
 void terminalFetchKeys(std::deque<std::string>& keys, bool wait) {
   if (!wait) return;

@@ -19,7 +19,5 @@ std::vector<std::string> typed(std::string_view characters);
 // Replaces the script with these keys.
 void setScript(std::vector<std::string> keys);
 std::size_t keysLeft();
-// How many times the program showed the screen and waited.
-std::size_t presentCount();
 
 }  // namespace test_support
