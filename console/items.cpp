@@ -8,10 +8,6 @@ namespace {
 
 constexpr char endOfFileMark = '\x1A';
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
-
 std::string_view withoutTrailingBlanks(std::string_view text) {
   while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
   return text;

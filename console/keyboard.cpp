@@ -27,6 +27,16 @@ std::string readKey() {
   return key;
 }
 
+// A key typed ahead is taken without showing the screen: it is shown when the program waits.
+std::string nextKey() {
+  std::string key = readKey();
+  if (key.empty()) {
+    waitUntilKeyPending();
+    key = readKey();
+  }
+  return key;
+}
+
 void waitKey() {
   waitUntilKeyPending();
   state().pendingKeys.pop_front();
@@ -34,6 +44,11 @@ void waitKey() {
 
 void pauseForKey() {
   waitUntilKeyPending();
+}
+
+std::string lowerCased(std::string text) {
+  for (char& ch : text) ch = lowerCased(ch);
+  return text;
 }
 
 void discardPendingKeys() {

@@ -7,9 +7,17 @@
 namespace console {
 
 std::string readKey();      // the next pending key, or "" at once when none is pending
+std::string nextKey();      // waits for a key and gives it
 void waitKey();             // waits for a key and consumes it
 void pauseForKey();         // waits until a key is pending and leaves it pending
 void discardPendingKeys();  // drops every key typed ahead
+
+// Command keys are compared with their letters lower-cased: A to Z become a to z, nothing
+// else changes.
+constexpr char lowerCased(char ch) {
+  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+}
+std::string lowerCased(std::string text);
 
 // Scan codes of the keys the line editor uses.
 inline constexpr char scanHome = 0x47;

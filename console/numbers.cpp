@@ -54,9 +54,6 @@ std::string numberTextWith(double x, int significantDigits, char exponentLetter)
 
 constexpr float largest = std::numeric_limits<float>::max();
 
-bool isBlank(char c) {
-  return c == ' ' || c == '\t';
-}
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }

@@ -7,6 +7,11 @@
 
 namespace console {
 
+// The blanks around a typed item or a number: spaces and tabs.
+constexpr bool isBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
 // Text form of a number: a leading space unless negative, at most 7 significant digits,
 // exponent form ("E+07") when the fixed form would not fit.
 std::string numberText(float x);

@@ -133,11 +133,7 @@ std::string readLine() {
   LineStart start = startAtCursor();
   std::size_t shownLength = 0;
   for (;;) {
-    std::string key = readKey();
-    if (key.empty()) {
-      pauseForKey();
-      continue;
-    }
+    const std::string key = nextKey();
     if (applyKey(editor, key) == EditResult::finished) break;
     drawLine(start, editor, shownLength);
     shownLength = std::max(shownLength, editor.text.size());

@@ -58,23 +58,13 @@ void drawEditorScreen(const OrdmonState& state) {
   console::printColoured(statusLine, console::stayOnLine);
 }
 
-// Blocks until a key comes, without spinning.
-std::string readCommandKey() {
-  std::string key = console::readKey();
-  while (key.empty()) {
-    console::pauseForKey();
-    key = console::readKey();
-  }
-  return key;
-}
-
 }  // namespace
 
 void runEditorCycle(OrdmonState& state) {
   if (state.commandKey == "<" || state.commandKey == ">")
     loadMonsterLevel(state, state.currentLevel);
   drawEditorScreen(state);
-  const std::string key = readCommandKey();
+  const std::string key = console::nextKey();
   carryOutCommand(state, key);
   state.commandKey = key;
 }

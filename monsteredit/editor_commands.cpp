@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "console.h"
+#include "keyboard.h"
 #include "level_file.h"
 #include "prompt.h"
 
@@ -15,15 +16,6 @@ namespace ordmon {
 namespace {
 
 constexpr std::size_t maxEditedNameLength = 15;
-
-char lowerCased(char ch) {
-  return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-}
-
-std::string lowerCased(std::string text) {
-  for (char& ch : text) ch = lowerCased(ch);
-  return text;
-}
 
 // The entry a typed number picks: 0 < n <= monsterCount, then rounded to the nearest whole
 // number with halves to the even one. A number that rounds to 0 picks nothing.
@@ -39,7 +31,7 @@ std::optional<int> chosenEntry(float number, int monsterCount) {
 void askToSaveChanges(OrdmonState& state) {
   if (!state.listChanged) return;
   console::printText("This File has changed.", console::endLine);
-  if (lowerCased(console::askText("Do you wish to save changes (y/n)")) == "y")
+  if (console::lowerCased(console::askText("Do you wish to save changes (y/n)")) == "y")
     saveMonsterLevel(state);
   state.listChanged = false;
 }
@@ -122,7 +114,7 @@ constexpr std::array<Command, 7> commands{{
 }  // namespace
 
 char commandLetter(const std::string& key) {
-  return key.size() == 1 ? lowerCased(key[0]) : '\0';
+  return key.size() == 1 ? console::lowerCased(key[0]) : '\0';
 }
 
 void carryOutCommand(OrdmonState& state, const std::string& key) {

@@ -55,13 +55,6 @@ struct DeletedVisit {
   bool reactivated = false;
 };
 
-// Only the letters a to z change, as in the search by alias.
-std::string upperCased(std::string text) {
-  for (char& ch : text)
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  return text;
-}
-
 // Why a handle cannot be the revived player's alias, or nothing. It must fit the 15-column
 // field; on the name list a comma would cut the line short and trailing spaces would be lost;
 // a record starting with a blank or a byte above 128 ends every search by alias, hiding the

@@ -179,11 +179,6 @@ char upperCasedLetter(char ch) {
   return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
-std::string upperCased(std::string text) {
-  for (char& ch : text) ch = upperCasedLetter(ch);
-  return text;
-}
-
 // Whether the record's alias, without its trailing spaces and upper-cased, is `wanted` (given
 // upper-cased). Compared in place: the scans ask this of every record, at the speed of reading.
 bool aliasIs(std::string_view record, std::string_view wanted) {
@@ -261,6 +256,11 @@ std::string storedValue(SubFieldKind kind, const std::string& shown,
 }
 
 }  // namespace
+
+std::string upperCased(std::string text) {
+  for (char& ch : text) ch = upperCasedLetter(ch);
+  return text;
+}
 
 void clearPlayerRecord(PlayerRecord& record) {
   for (const auto& field : recordFields) (record.*field.member).clear();

@@ -42,6 +42,9 @@ inline constexpr std::size_t counterWidth = 3;  // bedpostNotches, guessedCodesC
 
 void clearPlayerRecord(PlayerRecord& record);
 
+// The letter case the search by alias ignores: only a to z become A to Z.
+std::string upperCased(std::string text);
+
 // Searches from record 1 for the alias (a-z compared without case); loads the first match
 // into currentPlayer and sets foundRecordNumber. A record starting with a byte of 32 or
 // less, or 129 or more, ends the search. Not found: currentPlayer.alias is empty.

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "console.h"
 #include "keyboard.h"
@@ -74,12 +73,6 @@ void printLabelled(std::string_view label, const std::string& value) {
   console::printColoured(line, console::endLine);
 }
 
-std::string lowerCased(std::string key) {
-  for (char& ch : key)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return key;
-}
-
 }  // namespace
 
 void drawPlayerScreen(const ScreenVariant& variant, const std::string& bbsName,
@@ -100,14 +93,7 @@ void drawPlayerScreen(const ScreenVariant& variant, const std::string& bbsName,
 std::string readCommandKey() {
   console::moveCursor(promptRow, 1);
   console::printColoured(commandPrompt, console::endLine);
-  // pauseForKey blocks until a key is pending, so the read below never comes back empty and
-  // the wait does not spin.
-  std::string key;
-  while (key.empty()) {
-    console::pauseForKey();
-    key = console::readKey();
-  }
-  return lowerCased(std::move(key));
+  return console::lowerCased(console::nextKey());
 }
 
 }  // namespace ordedit
