@@ -33,6 +33,7 @@ TEST(CutTextItem, TakesOneTextItemOrRejectsTheLine) {
       {"  \"Smith, John\"  ", "Smith, John"},
       {"\" padded \"", " padded "},
       {"\"no closing quote, at all", "no closing quote, at all"},
+      {"\"unclosed, blanks kept  \t", "unclosed, blanks kept  \t"},
       {"\"\"", ""},
       {"\"Smith\" John", nullptr},
       {"\"Smith\",", nullptr},

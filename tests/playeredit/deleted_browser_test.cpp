@@ -246,6 +246,8 @@ TEST_F(DeletedBrowserTest, SavingAfterReactivatingAppendsTheLineThenWritesTheRec
       {"latest z counts", Keys{"z"} + line("First") + line("Old Name") + reviveAsNewt + saveAndQuit,
        "Newt"},
       {"alias changed after z", reviveAsNewt + Keys{"a"} + line("Other") + saveAndQuit, "Other"},
+      {"15-character handle",
+       Keys{"z"} + line("Fifteen letters") + line("New Person") + saveAndQuit, "Fifteen letters"},
       {"long handle asked again",
        Keys{"z"} + line("Sixteen letters!") + line("Newt") + line("New Person") + saveAndQuit,
        "Newt"},

@@ -214,11 +214,27 @@ TEST_F(EditScreenTest, CommandLettersWorkInEitherCase) {
 }
 
 TEST_F(EditScreenTest, FlagKeysToggleTheirOwnPositions) {
-  // From all-default flags, each of 1 and 3 to 9 once: the space-means-yes flags (1, 3, 5,
-  // 12, 14) become "!", the space-means-no flags (4, 15, 19) become "+".
+  const std::string allDefault = "     10  00    0   |";
+  // Each key pressed alone changes its own position of the status string and no other: the
+  // space-means-yes flags become "!", the space-means-no flags "+".
+  struct FlagCase {
+    std::string key;
+    std::size_t position;  // 1 to 19
+    char stored;
+  };
+  const FlagCase cases[] = {
+      {"1", 1, '!'},  {"3", 3, '!'},  {"4", 4, '+'},  {"5", 12, '!'},
+      {"6", 14, '!'}, {"7", 19, '+'}, {"8", 15, '+'}, {"9", 5, '!'},
+  };
+  for (const FlagCase& c : cases) {
+    std::string expected = allDefault;
+    expected[c.position - 1] = c.stored;
+    EXPECT_EQ(savedField(Keys{c.key}, test_support::statusColumns), expected) << c.key;
+  }
+  // All of them in one session, and one flag twice.
   EXPECT_EQ(savedField(Keys{"1", "3", "4", "5", "6", "7", "8", "9"}, test_support::statusColumns),
             "! !+!10  00! !+0  +|");
-  EXPECT_EQ(savedField(Keys{"1", "1"}, test_support::statusColumns), "     10  00    0   |");
+  EXPECT_EQ(savedField(Keys{"1", "1"}, test_support::statusColumns), allDefault);
 }
 
 struct AliveCase {
@@ -236,6 +252,16 @@ TEST_F(EditScreenTest, AliveStateCyclesAndRevivesWithTheLevelsHitPoints) {
       {"dead to tomb", " 5", " ^   10  00    0   |", 1, " #   10  00    0   |", " 20     "},
       {"round trip level 5", " 5", "     10  00    0   |", 3, "     10  00    0   |", "80      "},
       {"revive level 1", " 1", " #   10  00    0   |", 1, "     10  00    0   |", "20      "},
+      {"revive level 2", " 2", " #   10  00    0   |", 1, "     10  00    0   |", "30      "},
+      {"revive level 3", " 3", " #   10  00    0   |", 1, "     10  00    0   |", "40      "},
+      {"revive level 4", " 4", " #   10  00    0   |", 1, "     10  00    0   |", "60      "},
+      {"revive level 5", " 5", " #   10  00    0   |", 1, "     10  00    0   |", "80      "},
+      {"revive level 6", " 6", " #   10  00    0   |", 1, "     10  00    0   |", "100     "},
+      {"revive level 7", " 7", " #   10  00    0   |", 1, "     10  00    0   |", "120     "},
+      {"revive level 8", " 8", " #   10  00    0   |", 1, "     10  00    0   |", "140     "},
+      {"revive level 9", " 9", " #   10  00    0   |", 1, "     10  00    0   |", "200     "},
+      {"revive level 10", "10", " #   10  00    0   |", 1, "     10  00    0   |", "300     "},
+      {"revive level 11", "11", " #   10  00    0   |", 1, "     10  00    0   |", "450     "},
       {"revive level 12", "12", " #   10  00    0   |", 1, "     10  00    0   |", "700     "},
       {"revive level 13", "13", " #   10  00    0   |", 1, "     10  00    0   |", " 20     "},
       {"revive empty level", "", " #   10  00    0   |", 1, "     10  00    0   |", " 20     "},
@@ -353,6 +379,17 @@ struct Refused {
   PlayerFields alice = {};
 };
 
+// Money on hand just over the limit of a level, for a player holding " 100": refused with the
+// limit named. (Over 16777216 single precision steps by 2, so the answer is 2 over.)
+Refused moneyOverTheLimit(const std::string& level, int limit) {
+  return {Keys{"h"} + test_support::line(std::to_string(limit + 2)),
+          {"Invalid data. Please choose a number between 0 and  " + std::to_string(limit),
+           "Press any key"},
+          false,
+          test_support::moneyOnHandColumns,
+          atLevel(level)};
+}
+
 TEST_F(EditScreenTest, RefusedAnswersLeaveTheValueAndWaitTheCommandsWay) {
   using namespace test_support;
   const std::string badCode =
@@ -386,6 +423,16 @@ TEST_F(EditScreenTest, RefusedAnswersLeaveTheValueAndWaitTheCommandsWay) {
        {"Invalid data. Please choose a number between 0 and  450", "Press any key"},
        false,
        moneyInStashColumns},
+      moneyOverTheLimit(" 2", 4000),
+      moneyOverTheLimit(" 3", 10600),
+      moneyOverTheLimit(" 4", 29600),
+      moneyOverTheLimit(" 5", 100099),
+      moneyOverTheLimit(" 6", 200090),
+      moneyOverTheLimit(" 7", 400090),
+      moneyOverTheLimit(" 8", 800090),
+      moneyOverTheLimit(" 9", 3500100),
+      moneyOverTheLimit("10", 7900100),
+      moneyOverTheLimit("11", 19500100),
       {Keys{"h"} + line("99999997"),
        {"Invalid data. Please choose a number between 0 and  99999996", "Press any key"},
        false,
