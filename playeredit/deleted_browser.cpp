@@ -9,7 +9,8 @@
 
 #include "console.h"
 #include "deleted_records.h"
-#include "field_commands.h"
+#include "field_prompts.h"
+#include "field_rules.h"
 #include "keyboard.h"
 #include "numbers.h"
 #include "player_file.h"
@@ -24,27 +25,18 @@ namespace {
 constexpr std::string_view handlePrompt = "What is the handle of the player";
 constexpr std::string_view realNamePrompt = "What is the real name of the player";
 
-constexpr ScreenVariant deletedPlayerScreen{
-    "`2(`$A`2)lias: `@",
-    "`2(`$Q`2)uit  (`$Z`2) Reactivate player  (`$<`2) Prev Deleted   (`$>`2)Next Deleted",
-};
-
 enum class DeletedCommand { field, reactivate, previous, next, quit };
 
-// The command keys in the order they are compared; "field" keys go to the field commands.
-// There is no delete key: "j" only brings the prompt back.
-constexpr std::array<CommandKey<DeletedCommand>, 30> deletedCommands{{
-    {"1", DeletedCommand::field}, {"2", DeletedCommand::field},      {"3", DeletedCommand::field},
-    {"4", DeletedCommand::field}, {"5", DeletedCommand::field},      {"6", DeletedCommand::field},
-    {"7", DeletedCommand::field}, {"8", DeletedCommand::field},      {"9", DeletedCommand::field},
-    {"f", DeletedCommand::field}, {"n", DeletedCommand::field},      {"i", DeletedCommand::field},
-    {"g", DeletedCommand::field}, {"k", DeletedCommand::field},      {"x", DeletedCommand::field},
-    {"c", DeletedCommand::field}, {"w", DeletedCommand::field},      {"d", DeletedCommand::field},
-    {"b", DeletedCommand::field}, {"z", DeletedCommand::reactivate}, {"u", DeletedCommand::field},
-    {"a", DeletedCommand::field}, {"q", DeletedCommand::quit},       {"o", DeletedCommand::field},
-    {"h", DeletedCommand::field}, {"s", DeletedCommand::field},      {"p", DeletedCommand::field},
-    {"e", DeletedCommand::field}, {"<", DeletedCommand::previous},   {">", DeletedCommand::next},
+// The field commands are compared first, then the browser's own keys; as on the edit screen,
+// no key is in two places. There is no delete key: "j" only brings the prompt back.
+constexpr std::array<CommandKey<DeletedCommand>, 5> deletedCommands{{
+    {fieldCommandKeys, DeletedCommand::field},
+    {"z", DeletedCommand::reactivate},
+    {"q", DeletedCommand::quit},
+    {"<", DeletedCommand::previous},
+    {">", DeletedCommand::next},
 }};
+static_assert(holdsEveryKeyOnce(deletedCommands));
 
 enum class VisitEnd { quit, moved };
 
@@ -55,42 +47,14 @@ struct DeletedVisit {
   bool reactivated = false;
 };
 
-// Why a handle cannot be the revived player's alias, or nothing. It must fit the 15-column
-// field; on the name list a comma would cut the line short and trailing spaces would be lost;
-// a record starting with a blank or a byte above 128 ends every search by alias, hiding the
-// players after it; and DELETED2 would leave the player deleted.
-std::optional<std::string_view> handleFault(const std::string& handle) {
-  if (handle.size() > aliasWidth) return "A handle has at most 15 characters.";
-  if (handle.empty()) return "A handle cannot be empty.";
-  const auto lead = static_cast<unsigned char>(handle.front());
-  if (lead <= ' ' || lead >= 129)
-    return "A handle cannot begin with a space or a character above code 128.";
-  if (handle.back() == ' ') return "A handle cannot end with a space.";
-  if (handle.find(',') != std::string::npos) return "A handle cannot hold a comma.";
-  if (upperCased(handle) == deletedMarker) return "DELETED2 is the mark of a deleted player.";
-  return std::nullopt;
-}
-
-// Whether the search by alias already finds a record with this alias: the new name-list entry
-// would open that record, or hide it. The record on screen is kept as it is.
-bool aliasTaken(EditorState& state, const std::string& alias) {
-  const PlayerRecord onScreen = state.currentPlayer;
-  const long found = state.foundRecordNumber;
-  const bool taken = findPlayerByAlias(state, alias);
-  state.currentPlayer = onScreen;
-  state.foundRecordNumber = found;
-  return taken;
-}
-
 // The handle, asked again with the reason until it can be the revived player's alias.
-std::string settledHandle(EditorState& state, std::string handle) {
-  for (;;) {
-    std::optional<std::string_view> fault = handleFault(handle);
-    if (!fault && aliasTaken(state, handle)) fault = "Another player already has this handle.";
-    if (!fault) return handle;
+std::string settledHandle(const EditorState& state, std::string handle) {
+  while (const auto fault =
+             aliasRefusal(state.gameDirectory, handle, deletedRecordOnScreen(state))) {
     console::printText(*fault, console::endLine);
     handle = console::askText(handlePrompt);
   }
+  return handle;
 }
 
 // Why a real name would not read back from namelist.dat as typed, or nothing. The line is read
@@ -144,12 +108,13 @@ VisitEnd quitVisit(EditorState& state, const DeletedVisit& visit) {
 VisitEnd editDeletedPlayer(EditorState& state) {
   DeletedVisit visit;
   visit.edit.status = unpackStatusString(state.currentPlayer.statusString);
+  visit.edit.recordNumber = deletedRecordOnScreen(state);
   for (;;) {
     drawPlayerScreen(deletedPlayerScreen, visit.bbsName, state.currentPlayer, visit.edit.status);
-    const auto& choice = readCommand(deletedCommands);
+    const auto choice = readCommand(deletedCommands);
     switch (choice.command) {
       case DeletedCommand::field:
-        runFieldCommand(choice.key, state.currentPlayer, visit.edit);
+        runFieldCommand(*choice.field, state, visit.edit);
         break;
       case DeletedCommand::reactivate:
         reactivate(state, visit);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console.h"
-#include "field_commands.h"
+#include "field_prompts.h"
 #include "keyboard.h"
 #include "player_file.h"
 #include "player_screen.h"
@@ -18,19 +18,14 @@ namespace {
 
 enum class ActiveCommand { field, deletePlayer, quit };
 
-// The command keys in the order they are compared; "field" keys go to the field commands.
-constexpr std::array<CommandKey<ActiveCommand>, 28> activeCommands{{
-    {"1", ActiveCommand::field}, {"2", ActiveCommand::field},        {"3", ActiveCommand::field},
-    {"4", ActiveCommand::field}, {"5", ActiveCommand::field},        {"6", ActiveCommand::field},
-    {"7", ActiveCommand::field}, {"8", ActiveCommand::field},        {"9", ActiveCommand::field},
-    {"f", ActiveCommand::field}, {"n", ActiveCommand::field},        {"i", ActiveCommand::field},
-    {"g", ActiveCommand::field}, {"k", ActiveCommand::field},        {"x", ActiveCommand::field},
-    {"c", ActiveCommand::field}, {"w", ActiveCommand::field},        {"d", ActiveCommand::field},
-    {"b", ActiveCommand::field}, {"j", ActiveCommand::deletePlayer}, {"u", ActiveCommand::field},
-    {"a", ActiveCommand::field}, {"q", ActiveCommand::quit},         {"o", ActiveCommand::field},
-    {"h", ActiveCommand::field}, {"s", ActiveCommand::field},        {"p", ActiveCommand::field},
-    {"e", ActiveCommand::field},
+// The field commands are compared first, then j and q. No key is in two places, so every key
+// runs the same command as when j is compared after b and q after a.
+constexpr std::array<CommandKey<ActiveCommand>, 3> activeCommands{{
+    {fieldCommandKeys, ActiveCommand::field},
+    {"j", ActiveCommand::deletePlayer},
+    {"q", ActiveCommand::quit},
 }};
+static_assert(holdsEveryKeyOnce(activeCommands));
 
 // A name-list entry whose record is not in players.dat: nothing to show, nothing to save.
 void reportMissingRecord(const std::string& alias) {
@@ -54,18 +49,19 @@ void quitEditing(EditorState& state, const PlayerEdit& edit) {
 }  // namespace
 
 void editPlayer(EditorState& state, const std::string& alias, const std::string& bbsName) {
-  PlayerEdit edit;
   if (!findPlayerByAlias(state, alias)) {
     reportMissingRecord(alias);
     return;
   }
+  PlayerEdit edit;
+  edit.recordNumber = state.foundRecordNumber;
   edit.status = unpackStatusString(state.currentPlayer.statusString);
   for (;;) {
     drawPlayerScreen(activePlayerScreen, bbsName, state.currentPlayer, edit.status);
-    const auto& choice = readCommand(activeCommands);
+    const auto choice = readCommand(activeCommands);
     switch (choice.command) {
       case ActiveCommand::field:
-        runFieldCommand(choice.key, state.currentPlayer, edit);
+        runFieldCommand(*choice.field, state, edit);
         break;
       case ActiveCommand::deletePlayer:
         markDeleted(state.currentPlayer, edit);

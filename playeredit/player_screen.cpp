@@ -63,6 +63,56 @@ constexpr std::array<StatusLine, 14> statusLines{{
     {"`2(`$G`2)uessed codes count: `@", &StatusFields::guessedCodesCount},
 }};
 
+// The command key a label shows in yellow, as "`$h" in "Money in (`$h`2)and", lower-cased; '\0'
+// for a label without one.
+constexpr char keyShownIn(std::string_view label) {
+  const std::size_t at = label.find("`$");
+  return at == std::string_view::npos || at + 2 >= label.size()
+             ? '\0'
+             : console::lowerCased(label[at + 2]);
+}
+
+// Whether the key a label shows is the key of the field command of that line's field, or the
+// label shows none and the field has no command.
+constexpr bool showsItsCommand(std::string_view label, const FieldCommand* command) {
+  const char key = keyShownIn(label);
+  return command ? key == command->key[0] : key == '\0';
+}
+
+constexpr const FieldCommand* commandOfField(std::string PlayerRecord::*field) {
+  for (const FieldCommand& command : fieldCommands)
+    if (command.field == field) return &command;
+  return nullptr;
+}
+
+constexpr const FieldCommand* commandOfSubField(std::string StatusFields::*subField) {
+  for (const FieldCommand& command : fieldCommands)
+    if (command.subField == subField) return &command;
+  return nullptr;
+}
+
+// Every field command's key shows in the label of its field's line, and no label shows a key
+// that is not its field's command: a command added to the table needs its key in the label.
+constexpr bool labelsShowTheFieldCommands() {
+  const FieldCommand* alias = commandOfField(&PlayerRecord::alias);
+  if (!showsItsCommand(activePlayerScreen.aliasLabel, alias) ||
+      !showsItsCommand(deletedPlayerScreen.aliasLabel, alias))
+    return false;
+  std::size_t shown = alias ? 1 : 0;
+  for (const auto& line : recordLines) {
+    const FieldCommand* command = commandOfField(line.field);
+    if (!showsItsCommand(line.label, command)) return false;
+    if (command) ++shown;
+  }
+  for (const auto& line : statusLines) {
+    const FieldCommand* command = commandOfSubField(line.field);
+    if (!showsItsCommand(line.label, command)) return false;
+    if (command) ++shown;
+  }
+  return shown == fieldCommands.size();
+}
+static_assert(labelsShowTheFieldCommands());
+
 constexpr int promptRow = 23;
 constexpr std::string_view commandPrompt = "`$Press a command letter.";
 

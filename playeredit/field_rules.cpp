@@ -1,0 +1,183 @@
+#include "field_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "field_commands.h"
+#include "numbers.h"
+#include "player_file.h"
+
+namespace ordedit {
+
+namespace {
+
+constexpr std::size_t levelCount = 12;
+// The most money any level may hold. Compared in double precision, so a typed 99999999, held
+// as 100000000, is over it.
+constexpr double moneyCeiling = 99999999;
+
+// Hit points given back when a player's alive state goes from "T" to "Y", by level.
+constexpr auto reviveHitPoints = std::to_array<std::string_view>(
+    {"20", "30", "40", "60", "80", "100", "120", "140", "200", "300", "450", "700"});
+static_assert(reviveHitPoints.size() == levelCount);
+
+// How far money may be raised above its current amount, by level. The top level's entry is
+// the ceiling: its allowance is what is left below it.
+constexpr auto moneyAllowance =
+    std::to_array<double>({450, 3900, 10500, 29500, 99999, 199990, 399990, 799990, 3500000, 7900000,
+                           19500000, moneyCeiling});
+static_assert(moneyAllowance.size() == levelCount);
+
+Ruling accepted(std::string value) {
+  Ruling ruling;
+  ruling.value = std::move(value);
+  return ruling;
+}
+
+Ruling refused(std::string reason) {
+  Ruling ruling;
+  ruling.refusal = std::move(reason);
+  return ruling;
+}
+
+Ruling refused(const FieldCommand& command) {
+  return refused(std::string(command.refusal));
+}
+
+// The player's level, 1 to 12, when the level text's value is exactly one of them.
+std::optional<std::size_t> playerLevel(const PlayerRecord& player) {
+  const float value = console::numericValue(player.level);
+  for (std::size_t level = 1; level <= levelCount; ++level)
+    if (value == static_cast<float>(level)) return level;
+  return std::nullopt;
+}
+
+std::string numberInForm(float value, NumberForm form) {
+  std::string text = console::numberText(value);
+  switch (form) {
+    case NumberForm::numberText:
+      break;
+    case NumberForm::withoutFirstCharacter:
+      text.erase(0, 1);
+      break;
+    case NumberForm::withoutSpaces:
+      std::erase(text, ' ');
+      break;
+  }
+  return text;
+}
+
+// The text to store for a number when it is wider than its field, without changing the value:
+// first without its leading space, then, for a whole number, as its plain digits (an
+// exponent form such as " 1.234568E+07" becomes "12345678"). Nothing when neither fits.
+std::optional<std::string> fittedNumberText(std::string text, float value, std::size_t width) {
+  if (text.size() <= width) return text;
+  if (text.front() == ' ' && text.size() - 1 <= width) return text.substr(1);
+  if (value >= 0 && value < 1e15f && std::trunc(value) == value) {
+    std::string digits = std::to_string(static_cast<long long>(value));
+    if (digits.size() <= width) return digits;
+  }
+  return std::nullopt;
+}
+
+// The allowance for the level on top of the amount held, added in double precision. At the
+// top level the allowance is the ceiling less the amount, held in single precision.
+double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
+  const float amount = console::numericValue(amountText);
+  float allowance = 0;
+  if (const auto level = playerLevel(player)) {
+    const double entry = moneyAllowance[*level - 1];
+    allowance = static_cast<float>(*level == levelCount ? entry - amount : entry);
+  }
+  return static_cast<double>(allowance) + static_cast<double>(amount);
+}
+
+// Whether the search by alias finds `alias` in a record other than `ownRecord`.
+bool aliasTakenElsewhere(const std::string& gameDirectory, const std::string& alias,
+                         long ownRecord) {
+  EditorState search;
+  search.gameDirectory = gameDirectory;
+  return findPlayerByAlias(search, alias) && search.foundRecordNumber != ownRecord;
+}
+
+}  // namespace
+
+Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
+  if (answer.text.size() != 1 || command.cycle.find(answer.text) == std::string_view::npos)
+    return refused(command);
+  return accepted(answer.text);
+}
+
+Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const Answer& answer) {
+  Ruling ruling = oneOfTheCycle(command, record, answer);
+  if (!ruling.accepted()) return ruling;
+  if (answer.text == "N") ruling.hitPoints = "0";
+  if (answer.text == "Y")
+    if (const auto level = playerLevel(record.player))
+      ruling.hitPoints = std::string(reviveHitPoints[*level - 1]);
+  return ruling;
+}
+
+// A value in range that does not fit the field is refused as one out of range.
+Ruling numberInRange(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
+  const double number = answer.number;
+  if (number < command.low || number > command.high) return refused(command);
+  auto text =
+      fittedNumberText(numberInForm(answer.number, command.form), answer.number, command.width);
+  if (!text) return refused(command);
+  return accepted(std::move(*text));
+}
+
+Ruling moneyWithinLimit(const FieldCommand& command, const RuledRecord& record,
+                        const Answer& answer) {
+  const double limit = moneyLimit(record.player, record.player.*command.field);
+  const double number = answer.number;
+  std::optional<std::string> text;
+  if (number >= 0 && number <= limit)
+    text = fittedNumberText(console::numberText(answer.number), answer.number, command.width);
+  if (!text) return refused(std::string(command.refusal) + console::numberTextDouble(limit));
+  return accepted(std::move(*text));
+}
+
+Ruling binaryDigits(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
+  const std::string& code = answer.text;
+  if (code.size() != command.width || code.find_first_not_of("01") != std::string::npos)
+    return refused(command);
+  return accepted(code);
+}
+
+// Longer answers that sort between "a" and "l" (such as "b2") are refused: they would not fit
+// the one-character field.
+Ruling levelLetter(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
+  const std::string& letter = answer.text;
+  if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'l') return refused(command);
+  return accepted(upperCased(letter));
+}
+
+Ruling textThatFits(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
+  if (answer.text.size() > command.width) return refused(command);
+  return accepted(answer.text);
+}
+
+std::optional<std::string_view> aliasRefusal(const std::string& gameDirectory,
+                                             const std::string& alias, long ownRecord) {
+  if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";
+  if (alias.empty()) return "A handle cannot be empty.";
+  const auto lead = static_cast<unsigned char>(alias.front());
+  if (lead <= ' ' || lead >= 129)
+    return "A handle cannot begin with a space or a character above code 128.";
+  if (alias.back() == ' ') return "A handle cannot end with a space.";
+  if (alias.find(',') != std::string::npos) return "A handle cannot hold a comma.";
+  if (upperCased(alias) == deletedMarker) return "DELETED2 is the mark of a deleted player.";
+  if (aliasTakenElsewhere(gameDirectory, alias, ownRecord))
+    return "Another player already has this handle.";
+  return std::nullopt;
+}
+
+}  // namespace ordedit

@@ -1,0 +1,66 @@
+// The rules of the field commands: what the operator gives in, the text to store or the reason
+// for refusing it out. They are the same for the edit screens and for any caller without a
+// screen; only the alias rule reads a file (it searches players.dat for the other players).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "state.h"
+
+namespace ordedit {
+
+struct FieldCommand;  // field_commands.h: the command whose rule is asked
+
+// What the operator gives: the typed text, or for a command of one key press the display value
+// it asks for; for a numeric question, the number read from the answer.
+struct Answer {
+  std::string text;
+  float number = 0;
+};
+
+// A rule's verdict: the text to store in the command's field, or why it is refused.
+struct Ruling {
+  std::string value;
+  std::string refusal;                   // empty when the value is accepted
+  std::optional<std::string> hitPoints;  // the hit points that go with a new alive state
+  bool accepted() const { return refusal.empty(); }
+};
+
+// The record a value is judged for: its fields as they are (the level, the amount held) and
+// the number of its record in players.dat, which the alias rule does not count as another's.
+struct RuledRecord {
+  const PlayerRecord& player;
+  const std::string& gameDirectory;
+  long recordNumber;
+};
+
+using Rule = Ruling (*)(const FieldCommand& command, const RuledRecord& record,
+                        const Answer& answer);
+
+// One of the display values the command's key steps through ("Y" or "N", "M" or "F").
+Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// "Y", "N" or "T": dead takes the hit points to "0", alive gives the level's revive hit points.
+Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// A number from low to high, stored in the command's number form when it fits the field.
+Ruling numberInRange(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// From 0 up to the amount held plus the allowance of the player's level.
+Ruling moneyWithinLimit(const FieldCommand& command, const RuledRecord& record,
+                        const Answer& answer);
+// Exactly as many characters as the field, each "0" or "1".
+Ruling binaryDigits(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// One letter a to l, stored in upper case.
+Ruling levelLetter(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// Any text as wide as the field at most, empty included.
+Ruling textThatFits(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+
+// Why `alias` cannot be a player's alias, or nothing. It must fit the field; the name list
+// cannot keep a comma or a trailing space; a record starting with a blank or a byte above 128
+// ends every search by alias, hiding the players after it; any letter case of the deleted
+// marker leaves the player deleted or opens a deleted record; and an alias the search already
+// finds in a record other than `ownRecord` would open that record instead.
+std::optional<std::string_view> aliasRefusal(const std::string& gameDirectory,
+                                             const std::string& alias, long ownRecord);
+
+}  // namespace ordedit
