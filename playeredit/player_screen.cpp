@@ -111,7 +111,9 @@ constexpr bool labelsShowTheFieldCommands() {
   }
   return shown == fieldCommands.size();
 }
-static_assert(labelsShowTheFieldCommands());
+static_assert(labelsShowTheFieldCommands(),
+              "each field command's key shows in yellow in its field's label, as (`$h`2) in "
+              "\"Money in (h)and\", and no other label shows a key");
 
 constexpr int promptRow = 23;
 constexpr std::string_view commandPrompt = "`$Press a command letter.";
