@@ -165,13 +165,20 @@ Ruling textThatFits(const FieldCommand& command, const RuledRecord&, const Answe
   return accepted(answer.text);
 }
 
+Ruling newAlias(const FieldCommand&, const RuledRecord& record, const Answer& answer) {
+  if (answer.text == deletedMarker) return accepted(answer.text);
+  if (const auto fault = aliasRefusal(record.gameDirectory, answer.text, record.recordNumber))
+    return refused(std::string(*fault));
+  return accepted(answer.text);
+}
+
 std::optional<std::string_view> aliasRefusal(const std::string& gameDirectory,
                                              const std::string& alias, long ownRecord) {
   if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";
   if (alias.empty()) return "A handle cannot be empty.";
   const auto lead = static_cast<unsigned char>(alias.front());
   if (lead <= ' ' || lead >= 129)
-    return "A handle cannot begin with a space or a character above code 128.";
+    return "A handle cannot begin with a space or an accented letter (any code above 128).";
   if (alias.back() == ' ') return "A handle cannot end with a space.";
   if (alias.find(',') != std::string::npos) return "A handle cannot hold a comma.";
   if (upperCased(alias) == deletedMarker) return "DELETED2 is the mark of a deleted player.";

@@ -54,6 +54,8 @@ Ruling binaryDigits(const FieldCommand& command, const RuledRecord& record, cons
 Ruling levelLetter(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
 // Any text as wide as the field at most, empty included.
 Ruling textThatFits(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// The deleted marker exactly (deleting by rename), or an alias that aliasRefusal accepts.
+Ruling newAlias(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
 
 // Why `alias` cannot be a player's alias, or nothing. It must fit the field; the name list
 // cannot keep a comma or a trailing space; a record starting with a blank or a byte above 128

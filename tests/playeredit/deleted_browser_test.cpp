@@ -284,7 +284,8 @@ TEST_F(DeletedBrowserTest, NamesThatWouldNotReadBackFromTheNameListAreAskedAgain
   const std::vector<Case> cases{
       {line("Sixteen letters!"), "A handle has at most 15 characters.", handleQuestion},
       {line(""), "A handle cannot be empty.", handleQuestion},
-      {line("\" Newt\""), "A handle cannot begin with a space or a character above code 128.",
+      {line("\" Newt\""),
+       "A handle cannot begin with a space or an accented letter (any code above 128).",
        handleQuestion},
       {line("\"Newt \""), "A handle cannot end with a space.", handleQuestion},
       {line("\"Ne,wt\""), "A handle cannot hold a comma.", handleQuestion},
@@ -309,8 +310,8 @@ TEST_F(DeletedBrowserTest, NamesThatWouldNotReadBackFromTheNameListAreAskedAgain
 
 TEST_F(DeletedBrowserTest, AHandleMadeUnfitByTheAliasCommandIsAskedAgainWhenSaving) {
   writeOneDeleted();
-  // Bob's record has the alias Bob already.
-  browse(reviveAsNewt + Keys{"a"} + line("Bob") + saveAndQuit + line("Newt"));
+  // The alias command takes the deleted marker, which would leave the revived player deleted.
+  browse(reviveAsNewt + Keys{"a"} + line("DELETED2") + saveAndQuit + line("Newt"));
   EXPECT_EQ(dir.read("namelist.dat"), twoNames + "New Person ~Newt\r\n");
   EXPECT_EQ(dir.read("players.dat").substr(240, 240), revivedRecord("Newt"));
 }

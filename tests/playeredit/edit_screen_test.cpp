@@ -538,8 +538,10 @@ TEST_F(EditScreenTest, DeletingTakesThePlayerOffTheListAndMarksTheRecord) {
       {"last", 3, Keys{"j"}, "Alice Smith ~Alice\r\nBob Jones ~Bob\r\n", deleted},
       {"typed marker", 2, Keys{"a"} + line("DELETED2"),
        "Alice Smith ~Alice\r\nCarol White ~Carol\r\n", deleted},
-      {"lower-case marker renames", 2, Keys{"a"} + line("deleted2"),
-       "Alice Smith ~Alice\r\nBob Jones ~deleted2\r\nCarol White ~Carol\r\n", "deleted2       "},
+      {"empty alias after delete keeps it", 2, Keys{"j", "a"} + line(""),
+       "Alice Smith ~Alice\r\nCarol White ~Carol\r\n", deleted},
+      {"own alias in another letter case renames", 2, Keys{"a"} + line("BOB"),
+       "Alice Smith ~Alice\r\nBob Jones ~BOB\r\nCarol White ~Carol\r\n", "BOB            "},
       {"alias after delete renames", 2, Keys{"j", "a"} + line("Bobby"),
        "Alice Smith ~Alice\r\nBob Jones ~Bobby\r\nCarol White ~Carol\r\n", "Bobby          "},
   };
@@ -569,16 +571,50 @@ TEST_F(EditScreenTest, TheDeleteMarkerShowsBeforeSaving) {
 }
 
 TEST_F(EditScreenTest, SavingWithoutAnAliasChangeLeavesTheNameListAlone) {
-  PlayerFields alice;
-  alice.closetFights = "-1";  // loaded as "0", so the write shows in the file
-  writeFiles(alice);
-  const ino_t nameListInode = inodeOf(dir.game() / "namelist.dat");
-  edit(1, Keys{"x", "x"} + saveAndQuit);
-  EXPECT_EQ(inodeOf(dir.game() / "namelist.dat"), nameListInode);
-  EXPECT_EQ(dir.read("namelist.dat"), threeNames);
-  alice.closetFights = "0";
-  EXPECT_EQ(dir.read("players.dat"), playerRecordBytes(alice) + playerRecordBytes(named("Bob")) +
-                                         playerRecordBytes(named("Carol")));
+  // An empty answer to the alias question is the way out of it: no change.
+  for (const Keys& keys : {Keys{"x", "x"}, Keys{"a"} + line("")}) {
+    PlayerFields alice;
+    alice.closetFights = "-1";  // loaded as "0", so the write shows in the file
+    writeFiles(alice);
+    const ino_t nameListInode = inodeOf(dir.game() / "namelist.dat");
+    edit(1, keys + saveAndQuit);
+    EXPECT_EQ(inodeOf(dir.game() / "namelist.dat"), nameListInode) << keys[0];
+    EXPECT_EQ(dir.read("namelist.dat"), threeNames) << keys[0];
+    alice.closetFights = "0";
+    EXPECT_EQ(dir.read("players.dat"), playerRecordBytes(alice) + playerRecordBytes(named("Bob")) +
+                                           playerRecordBytes(named("Carol")))
+        << keys[0];
+  }
+}
+
+TEST_F(EditScreenTest, AnAliasThatWouldHideOrMergePlayersIsAskedAgainWithTheReason) {
+  const std::string another = "Another player already has this handle.";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"\" Bobby\"",
+       "A handle cannot begin with a space or an accented letter (any code above 128)."},
+      {"\x81ngel",
+       "A handle cannot begin with a space or an accented letter (any code above 128)."},
+      {"\"Bo,b\"", "A handle cannot hold a comma."},
+      {"deleted2", "DELETED2 is the mark of a deleted player."},
+      {"ALICE", another},
+      {"`4dan", another},  // colour codes compare as they are
+  };
+  const std::string players = playerRecordBytes(named("Alice")) + playerRecordBytes(named("Bob")) +
+                              playerRecordBytes(named("Carol")) + playerRecordBytes(named("`4Dan"));
+  for (const auto& [typed, reason] : cases) {
+    SCOPED_TRACE(typed);
+    dir.write("namelist.dat", threeNames);
+    dir.write("players.dat", players);
+    ASSERT_TRUE(edit(2, Keys{"a"} + line(typed)).scriptExhausted);
+    EXPECT_GT(rowShowing(reason), 0);
+    EXPECT_EQ(row(console::cursorRow()), "What is the new alias?");
+
+    edit(2, Keys{"a"} + line(typed) + line("Robert") + saveAndQuit);
+    EXPECT_EQ(dir.read("namelist.dat"),
+              "Alice Smith ~Alice\r\nBob Jones ~Robert\r\nCarol White ~Carol\r\n");
+    EXPECT_EQ(fieldBytes(dir.read("players.dat"), 2, test_support::aliasColumns),
+              "Robert         ");
+  }
 }
 
 TEST_F(EditScreenTest, OnlyYOrLowerCaseYSaves) {
