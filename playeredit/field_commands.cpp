@@ -1,6 +1,9 @@
 #include "field_commands.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace ordedit {
 
@@ -33,6 +36,17 @@ void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord
   std::string& value = command.field ? player.*command.field : status.*command.subField;
   value = ruling.value;
   if (ruling.hitPoints) player.hitPoints = *ruling.hitPoints;
+}
+
+std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
+                                          PlayerRecord& player, StatusFields& status,
+                                          const std::string& gameDirectory, long recordNumber) {
+  if (command.asking == Asking::keyPress && text == currentValue(command, player, status))
+    return std::nullopt;
+  const Ruling ruling = ruleOnText(command, {player, gameDirectory, recordNumber}, text);
+  if (!ruling.accepted()) return ruling.refusal;
+  storeRuling(command, ruling, player, status);
+  return std::nullopt;
 }
 
 }  // namespace ordedit

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -281,5 +282,13 @@ const std::string& currentValue(const FieldCommand& command, const PlayerRecord&
 // Stores an accepted ruling: the value in the command's field, and the hit points with it.
 void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord& player,
                  StatusFields& status);
+
+// Sets the command's field of a record from a value given as text, without a screen, by the
+// same rule as the command (see ruleOnText). Gives the refusal, or nothing when the value is
+// stored; a key-press value already held changes nothing (no hit points are given again). An
+// alias is stored in the record only: the name list is the caller's.
+std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
+                                          PlayerRecord& player, StatusFields& status,
+                                          const std::string& gameDirectory, long recordNumber);
 
 }  // namespace ordedit

@@ -172,6 +172,21 @@ Ruling newAlias(const FieldCommand&, const RuledRecord& record, const Answer& an
   return accepted(answer.text);
 }
 
+Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::string_view text) {
+  if (command.asking != Asking::number && command.asking != Asking::numberAfterPrompt)
+    return command.rule(command, record, {std::string(text)});
+  const console::ParsedNumber number = console::parseNumber(text);
+  switch (number.status) {
+    case console::NumberStatus::ok:
+      break;
+    case console::NumberStatus::notANumber:
+      return refused("Not a number.");
+    case console::NumberStatus::overflow:
+      return refused("Overflow");
+  }
+  return command.rule(command, record, {{}, number.value});
+}
+
 std::optional<std::string_view> aliasRefusal(const std::string& gameDirectory,
                                              const std::string& alias, long ownRecord) {
   if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";

@@ -57,6 +57,12 @@ Ruling textThatFits(const FieldCommand& command, const RuledRecord& record, cons
 // The deleted marker exactly (deleting by rename), or an alias that aliasRefusal accepts.
 Ruling newAlias(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
 
+// The command's rule on a value given as text, as a caller without a screen has it: for a
+// key-press command the display value it asks for ("Y", "N", "T", "M", "F"), for a text command
+// the text itself (in the record's code page, without the item rules of a typed line), for a
+// number command a number item ("Not a number." or "Overflow" when it is none).
+Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::string_view text);
+
 // Why `alias` cannot be a player's alias, or nothing. It must fit the field; the name list
 // cannot keep a comma or a trailing space; a record starting with a blank or a byte above 128
 // ends every search by alias, hiding the players after it; any letter case of the deleted

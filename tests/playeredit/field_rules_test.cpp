@@ -7,8 +7,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "field_commands.h"
+#include "player_records.h"
+#include "session.h"
 #include "state.h"
 
 namespace {
@@ -140,6 +143,112 @@ TEST(FieldRules, AnswersAreStoredInTheFieldsFormOrRefusedWithTheReason) {
     }
     EXPECT_EQ(ruling.hitPoints, c.hitPoints);
   }
+}
+
+// The alias rule searches players.dat: Alice, Bob (the record judged for), and Dan in red.
+class AliasRuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string records;
+    for (const char* alias : {"Alice", "Bob", "`4Dan"}) {
+      test_support::PlayerFields fields;
+      fields.alias = alias;
+      records += test_support::playerRecordBytes(fields);
+    }
+    dir.write("players.dat", records);
+  }
+  std::string refusalOf(const std::string& alias) const {
+    const PlayerRecord bob;
+    const std::string game = dir.prefix();
+    return ordedit::ruleOnText(commandNamed("alias"), {bob, game, 2}, alias).refusal;
+  }
+  test_support::GameDirectory dir;
+};
+
+TEST_F(AliasRuleTest, RefusesWhatWouldHideOrMergePlayers) {
+  const std::string lead =
+      "A handle cannot begin with a space or an accented letter (any code above 128).";
+  const std::string another = "Another player already has this handle.";
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"Robert", ""},
+      {"BOB", ""},  // its own record: a rename
+      {"Dan", ""},  // colour codes compare as they are
+      {"\x80ngel", ""},
+      {"DELETED2", ""},  // deleting by rename
+      {"Fifteen letters", ""},
+      {"Sixteen letters!", "A handle has at most 15 characters."},
+      {"", "A handle cannot be empty."},
+      {" Bob", lead},
+      {"\x01Bob", lead},
+      {"\x81ngel", lead},
+      {"Bobby ", "A handle cannot end with a space."},
+      {"Bo,b", "A handle cannot hold a comma."},
+      {"deleted2", "DELETED2 is the mark of a deleted player."},
+      {"Deleted2", "DELETED2 is the mark of a deleted player."},
+      {"aLICE", another},
+      {"`4dAN", another},
+  };
+  for (const auto& [alias, refusal] : cases) EXPECT_EQ(refusalOf(alias), refusal) << alias;
+  // A revived player's handle cannot be the marker in any case.
+  EXPECT_EQ(ordedit::aliasRefusal(dir.prefix(), "DELETED2", 2),
+            "DELETED2 is the mark of a deleted player.");
+  EXPECT_EQ(dir.read("players.dat").size(), 3 * ordedit::recordSize);
+}
+
+TEST(FieldRules, AValueGivenAsTextIsStoredByTheCommandsRuleOrRefused) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string stored;   // the field afterwards
+    std::string refusal;  // empty: stored
+    std::string hitPoints = " 20";
+  };
+  const Case cases[] = {
+      {"closetFights", " 5 ", " 5", ""},
+      {"closetFights", "", " 0", ""},
+      {"closetFights", "5x", " 5", "Not a number."},
+      {"bribe", "1E40", "50", "Overflow"},
+      {"bribe", "&H10", "16", ""},
+      {"experience", "0", " 10", "Invalid data. Please choose a number between 1 and 99999999."},
+      {"nextFlirtLevel", "6", "6", ""},
+      {"weapon", "c", "C", ""},
+      {"guardName", "Gatekeeper", "Gatekeeper", ""},
+      {"canAttemptEscape", "N", "N", ""},
+      {"canAttemptEscape", "no", "Y", "Choose Y or N."},
+      {"sex", "F", "F", ""},
+      {"aliveState", "N", "N", "", "0"},
+      {"aliveState", "T", "T", ""},
+      // Already alive: nothing changes, the hit points included.
+      {"aliveState", "Y", "Y", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + "=" + c.text);
+    PlayerRecord player;
+    player.level = " 1";
+    player.hitPoints = " 20";
+    player.closetFights = " 5";
+    player.experience = " 10";
+    player.bribe = "50";
+    player.weapon = "A";
+    player.sex = "M";
+    ordedit::StatusFields status;
+    status.canAttemptEscape = "Y";
+    status.aliveState = "Y";
+    status.nextFlirtLevel = "1";
+    const FieldCommand& command = commandNamed(c.name);
+    const auto refusal = ordedit::applyFieldText(command, c.text, player, status, "", 1);
+    EXPECT_EQ(refusal.value_or(""), c.refusal);
+    EXPECT_EQ(ordedit::currentValue(command, player, status), c.stored);
+    EXPECT_EQ(player.hitPoints, c.hitPoints);
+  }
+  // A dead player brought back gets the hit points of the level.
+  PlayerRecord player;
+  player.level = " 5";
+  ordedit::StatusFields status;
+  status.aliveState = "T";
+  EXPECT_EQ(ordedit::applyFieldText(commandNamed("aliveState"), "Y", player, status, "", 1),
+            std::nullopt);
+  EXPECT_EQ(player.hitPoints, "80");
 }
 
 }  // namespace
