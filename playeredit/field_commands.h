@@ -79,7 +79,7 @@ constexpr FieldCommand yesNoFlag(std::string_view key, std::string_view name,
 }  // namespace detail
 
 // Every field command, in the order the screens compare their keys.
-inline constexpr std::array<FieldCommand, 26> fieldCommands{{
+inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
     detail::yesNoFlag("1", "canAttemptEscape", &StatusFields::canAttemptEscape),
     {.key = "2",
      .name = "aliveState",
@@ -259,7 +259,7 @@ inline constexpr std::array<FieldCommand, 26> fieldCommands{{
      .high = 99999999,
      .rule = numberInRange,
      .refusal = "Invalid data. Please choose a number between 1 and 99999999."},
-}};
+});
 
 // The field command of a key, or nullptr.
 constexpr const FieldCommand* fieldCommandFor(std::string_view key) {
