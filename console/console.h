@@ -22,6 +22,10 @@ struct ConsoleState {
   Screen screen;
   std::deque<std::string> pendingKeys;  // key texts: one byte, or NUL + scan code
   std::string stopReport;               // set by fatalStop
+  // Chosen on the command line for the interactive start: the game directory, used instead of
+  // info.dat's first line, and how many backup generations a start keeps (none: the default).
+  std::optional<std::string> chosenGameDirectory;
+  std::optional<int> keptGenerations;
 };
 
 ConsoleState& state();

@@ -13,9 +13,6 @@ struct ProgramInfo {
 // The exit status for a program started wrongly: bad arguments, or no terminal.
 inline constexpr int programUsageStatus = 2;
 
-// Handles the command line (--help and --version), then runs the program in the terminal.
-int runFromCommandLine(int argc, char** argv, const ProgramInfo& info, int (*program)());
-
 // Refuses to run without a terminal (status 2), opens the terminal, runs `program` and restores
 // the terminal whatever way it ends. Returns the exit status.
 int runInTerminal(const ProgramInfo& info, int (*program)());

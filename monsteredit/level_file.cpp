@@ -16,16 +16,20 @@ namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
 
-// How many names a count read from a file asks for: a fraction is cut off, a negative count
-// is none. A count above the list's room (or one that is not a number) is refused.
 int namesToRead(float count, const std::string& fileName) {
-  if (!(count <= static_cast<float>(maxMonsters)))
+  const auto names = namesForCount(count);
+  if (!names)
     throw console::FatalError("Too many monsters in " + fileName,
                               console::locationOf("loadMonsterLevel", fileName));
-  return count < 0 ? 0 : static_cast<int>(std::floor(count));  // no cast of a huge negative
+  return *names;
 }
 
 }  // namespace
+
+std::optional<int> namesForCount(float count) {
+  if (!(count <= static_cast<float>(maxMonsters))) return std::nullopt;
+  return count < 0 ? 0 : static_cast<int>(std::floor(count));  // no cast of a huge negative
+}
 
 std::string levelText(int level) {
   std::string text = console::numberText(static_cast<float>(level));

@@ -2,11 +2,16 @@
 // line, every line ended by CR LF.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "ordmon_state.h"
 
 namespace ordmon {
+
+// How many names a count read from a file asks for: a fraction is cut off, a negative count
+// is none; nothing for a count above maxMonsters (or one that is not a number).
+std::optional<int> namesForCount(float count);
 
 // The level number as it appears in the file name: "1" to "12".
 std::string levelText(int level);

@@ -1,7 +1,7 @@
+#include "command_line.h"
 #include "ordmon.h"
-#include "program.h"
-#include "usage.h"
+#include "ordmon_cli.h"
 
 int main(int argc, char** argv) {
-  return console::runFromCommandLine(argc, argv, ordmon::info, ordmon::runOrdmon);
+  return console::runFromCommandLine(argc, argv, ordmon::commandLine, ordmon::runOrdmon);
 }

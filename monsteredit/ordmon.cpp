@@ -10,6 +10,7 @@
 #include "gamedir.h"
 #include "keyboard.h"
 #include "level_file.h"
+#include "ordmon_cli.h"
 #include "ordmon_state.h"
 #include "save_changes.h"
 
@@ -41,6 +42,7 @@ void backUpLevelFiles(const OrdmonState& state) {
     line += 'a';
     console::runCommand(line);
   }
+  keepBackupGeneration(state.gameDirectory);
 }
 
 void startUp(OrdmonState& state) {

@@ -1,4 +1,4 @@
-// What --help and --version print.
+// What --help and --version print: the generated usage, options and subcommands, then this.
 #pragma once
 
 #include "program.h"
@@ -7,9 +7,13 @@ namespace ordmon {
 
 inline constexpr console::ProgramInfo info{
     "ordmon", "ordmon 1.0",
-    "Usage: ordmon [--help | --version]\n"
-    "Edits the monster names of the twelve levels of an Ordwick game. Start it from the\n"
-    "directory that holds info.dat, whose first line names the game directory. It backs up\n"
-    "monsters.1 to monsters.11 to monsters.1a to monsters.11a before changing anything.\n"};
+    "Edits the monster names of the twelve levels of an Ordwick game. Started without a\n"
+    "subcommand, it runs on the terminal from the directory that holds info.dat, whose first\n"
+    "line names the game directory (or on the game directory that --game names). It backs up\n"
+    "monsters.1 to monsters.11 to monsters.1a to monsters.11a, and monsters.1 to monsters.12\n"
+    "to a new generation in backups/, before changing anything. The subcommands run without a\n"
+    "terminal; ordmon SUBCOMMAND --help tells more.\n"
+    "Exit status: 0 done, 1 check found something, 2 bad arguments or a file that could not be\n"
+    "read or written.\n"};
 
 }  // namespace ordmon

@@ -1,7 +1,7 @@
+#include "command_line.h"
 #include "ordedit.h"
-#include "program.h"
-#include "usage.h"
+#include "ordedit_cli.h"
 
 int main(int argc, char** argv) {
-  return console::runFromCommandLine(argc, argv, ordedit::info, ordedit::runOrdedit);
+  return console::runFromCommandLine(argc, argv, ordedit::commandLine, ordedit::runOrdedit);
 }

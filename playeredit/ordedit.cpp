@@ -11,6 +11,7 @@
 #include "gamedir.h"
 #include "keyboard.h"
 #include "list_screen.h"
+#include "ordedit_cli.h"
 #include "save_changes.h"
 #include "state.h"
 
@@ -53,6 +54,7 @@ void startUp(EditorState& state) {
     line += backup;
     console::runCommand(line);
   }
+  keepBackupGeneration(directory);
 }
 
 }  // namespace

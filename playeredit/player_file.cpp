@@ -18,36 +18,6 @@ namespace ordedit {
 
 namespace {
 
-enum class Loading { trimmed, asStored };
-
-struct FieldLayout {
-  std::string PlayerRecord::*member;
-  std::size_t width;
-  Loading loading;
-};
-
-// The eighteen fields in record order, from column 1.
-constexpr std::array<FieldLayout, 18> recordFields{{
-    {&PlayerRecord::alias, aliasWidth, Loading::trimmed},
-    {&PlayerRecord::moneyOnHand, moneyWidth, Loading::trimmed},
-    {&PlayerRecord::moneyInStash, moneyWidth, Loading::trimmed},
-    {&PlayerRecord::sex, sexWidth, Loading::trimmed},
-    {&PlayerRecord::escapeCode, escapeCodeWidth, Loading::trimmed},
-    {&PlayerRecord::statusString, statusStringWidth, Loading::asStored},
-    {&PlayerRecord::weapon, weaponWidth, Loading::asStored},
-    {&PlayerRecord::defense, defenseWidth, Loading::asStored},
-    {&PlayerRecord::hitPoints, hitPointsWidth, Loading::trimmed},
-    {&PlayerRecord::experience, experienceWidth, Loading::trimmed},
-    {&PlayerRecord::level, levelWidth, Loading::trimmed},
-    {&PlayerRecord::lastPlayDate, lastPlayDateWidth, Loading::trimmed},
-    {&PlayerRecord::closetFights, closetFightsWidth, Loading::trimmed},
-    {&PlayerRecord::playerFights, playerFightsWidth, Loading::asStored},
-    {&PlayerRecord::kills, killsWidth, Loading::trimmed},
-    {&PlayerRecord::guardName, guardNameWidth, Loading::trimmed},
-    {&PlayerRecord::bribe, bribeWidth, Loading::trimmed},
-    {&PlayerRecord::recordTail, recordTailWidth, Loading::asStored},
-}};
-
 constexpr std::size_t unusedColumns = 2;  // columns 239-240, never read, written as spaces
 
 constexpr std::size_t widthOfFields() {
@@ -56,39 +26,6 @@ constexpr std::size_t widthOfFields() {
   return total;
 }
 static_assert(widthOfFields() + unusedColumns == recordSize);
-
-// How a status sub-field is held in memory.
-enum class SubFieldKind {
-  spaceMeansYes,  // " " is "Y", anything else "N"; written as " " or "!"
-  spaceMeansNo,   // " " is "N", anything else "Y"; written as " " or "+"
-  aliveState,     // " " "Y", "^" "N", "#" "T", anything else empty (the stored character kept)
-  asStored,       // the characters as stored
-};
-
-struct StatusSubField {
-  std::string StatusFields::*member;
-  std::size_t width;
-  SubFieldKind kind;
-};
-
-// Positions 1 to 19 of the status string, in order; position 20 is always "|".
-constexpr std::array<StatusSubField, 15> statusSubFields{{
-    {&StatusFields::canAttemptEscape, 1, SubFieldKind::spaceMeansYes},
-    {&StatusFields::aliveState, 1, SubFieldKind::aliveState},
-    {&StatusFields::canDoSomethingCrazy, 1, SubFieldKind::spaceMeansYes},
-    {&StatusFields::hasUnfairAdvantage, 1, SubFieldKind::spaceMeansNo},
-    {&StatusFields::canFlirtWithNurse, 1, SubFieldKind::spaceMeansYes},
-    {&StatusFields::nextFlirtLevel, 1, SubFieldKind::asStored},
-    {&StatusFields::bedpostNotches, counterWidth, SubFieldKind::asStored},
-    {&StatusFields::daysSinceLastPlay, 1, SubFieldKind::asStored},
-    {&StatusFields::timesEscaped, 1, SubFieldKind::asStored},
-    {&StatusFields::canPlayPrank, 1, SubFieldKind::spaceMeansYes},
-    {&StatusFields::unshownFlag, 1, SubFieldKind::spaceMeansNo},
-    {&StatusFields::canBeANuisance, 1, SubFieldKind::spaceMeansYes},
-    {&StatusFields::hasLookedAtMap, 1, SubFieldKind::spaceMeansNo},
-    {&StatusFields::guessedCodesCount, counterWidth, SubFieldKind::asStored},
-    {&StatusFields::lookedInTrashCan, 1, SubFieldKind::spaceMeansNo},
-}};
 
 constexpr char statusEnd = '|';
 
@@ -137,19 +74,24 @@ off_t recordOffset(long recordNumber, const std::string& where, const std::strin
 }
 
 // Fills `buffer` from `offset` on; gives the bytes read, fewer only at the end of the file.
-std::size_t readAt(const PlayerFile& file, off_t offset, std::string& buffer) {
+std::size_t readFully(int fd, off_t offset, std::string& buffer, const std::string& path,
+                      const std::string& where) {
   std::size_t got = 0;
   while (got < buffer.size()) {
     const ssize_t n =
-        pread(file.fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
+        pread(fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      file.fail(errno);
+      console::throwFileError(errno, path, where);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
   return got;
+}
+
+std::size_t readAt(const PlayerFile& file, off_t offset, std::string& buffer) {
+  return readFully(file.fd, offset, buffer, file.path, file.where);
 }
 
 // Reads the records from index `first` (counted from 0) on, at most recordsPerBlock of them,
@@ -283,12 +225,59 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias) {
         state.foundRecordNumber = static_cast<long>(first + i + 1);
         return true;
       }
-      // A record that starts with a blank or a byte of 129 or more ends the player data.
-      const auto lead = static_cast<unsigned char>(record.front());
-      if (lead <= 32 || lead >= 129) return false;
+      if (endsPlayerData(record)) return false;
     }
     if (count < recordsPerBlock) return false;
   }
+}
+
+std::string searchKeyOfAlias(std::string alias) {
+  return upperCased(std::move(alias));
+}
+
+std::string searchKeyOfRecord(std::string_view record) {
+  return upperCased(withoutTrailingSpaces(record.substr(0, aliasWidth)));
+}
+
+// A record that starts with a blank or a byte of 129 or more ends the player data.
+bool endsPlayerData(std::string_view record) {
+  const auto lead = static_cast<unsigned char>(record.empty() ? '\0' : record.front());
+  return lead <= 32 || lead >= 129;
+}
+
+bool isDeletedRecord(std::string_view record) {
+  return aliasIs(record, deletedMarker);
+}
+
+PlayerRecord playerFromRecord(std::string_view record) {
+  std::string whole(record.substr(0, recordSize));
+  whole.resize(recordSize, '\0');
+  PlayerRecord player;
+  takeFields(whole, player);
+  return player;
+}
+
+RecordScan::RecordScan(const std::string& path) : path_(path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) console::throwFileError(errno, path, "scanRecords");
+}
+
+RecordScan::~RecordScan() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool RecordScan::next(std::string_view& record) {
+  if (used_ == held_) {
+    offset_ += static_cast<off_t>(held_);
+    block_.resize(recordsPerBlock * recordSize);
+    held_ = readFully(fd_, offset_, block_, path_, "scanRecords");
+    used_ = 0;
+    if (held_ == 0) return false;
+  }
+  record = std::string_view(block_).substr(used_, std::min(recordSize, held_ - used_));
+  used_ += record.size();
+  ++number_;
+  return true;
 }
 
 void loadPlayerByNumber(EditorState& state, long recordNumber) {
@@ -331,8 +320,7 @@ std::vector<long> findDeletedRecords(const EditorState& state) {
   for (std::size_t first = 0;; first += recordsPerBlock) {
     const std::size_t count = readBlock(file, first, block);
     for (std::size_t i = 0; i < count; ++i)
-      if (aliasIs(recordIn(block, i), deletedMarker))
-        numbers.push_back(static_cast<long>(first + i + 1));
+      if (isDeletedRecord(recordIn(block, i))) numbers.push_back(static_cast<long>(first + i + 1));
     if (count < recordsPerBlock) return numbers;
   }
 }

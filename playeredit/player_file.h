@@ -40,6 +40,72 @@ inline constexpr std::size_t recordTailWidth = 128;
 // Status string sub-fields wider than one character.
 inline constexpr std::size_t counterWidth = 3;  // bedpostNotches, guessedCodesCount
 
+enum class Loading { trimmed, asStored };
+
+// A field of the record: its name (the member's), where it goes and how it is loaded.
+struct RecordField {
+  std::string_view name;
+  std::string PlayerRecord::*member;
+  std::size_t width;
+  Loading loading;
+};
+
+// The eighteen fields in record order, from column 1.
+inline constexpr std::array<RecordField, 18> recordFields{{
+    {"alias", &PlayerRecord::alias, aliasWidth, Loading::trimmed},
+    {"moneyOnHand", &PlayerRecord::moneyOnHand, moneyWidth, Loading::trimmed},
+    {"moneyInStash", &PlayerRecord::moneyInStash, moneyWidth, Loading::trimmed},
+    {"sex", &PlayerRecord::sex, sexWidth, Loading::trimmed},
+    {"escapeCode", &PlayerRecord::escapeCode, escapeCodeWidth, Loading::trimmed},
+    {"statusString", &PlayerRecord::statusString, statusStringWidth, Loading::asStored},
+    {"weapon", &PlayerRecord::weapon, weaponWidth, Loading::asStored},
+    {"defense", &PlayerRecord::defense, defenseWidth, Loading::asStored},
+    {"hitPoints", &PlayerRecord::hitPoints, hitPointsWidth, Loading::trimmed},
+    {"experience", &PlayerRecord::experience, experienceWidth, Loading::trimmed},
+    {"level", &PlayerRecord::level, levelWidth, Loading::trimmed},
+    {"lastPlayDate", &PlayerRecord::lastPlayDate, lastPlayDateWidth, Loading::trimmed},
+    {"closetFights", &PlayerRecord::closetFights, closetFightsWidth, Loading::trimmed},
+    {"playerFights", &PlayerRecord::playerFights, playerFightsWidth, Loading::asStored},
+    {"kills", &PlayerRecord::kills, killsWidth, Loading::trimmed},
+    {"guardName", &PlayerRecord::guardName, guardNameWidth, Loading::trimmed},
+    {"bribe", &PlayerRecord::bribe, bribeWidth, Loading::trimmed},
+    {"recordTail", &PlayerRecord::recordTail, recordTailWidth, Loading::asStored},
+}};
+
+// How a status sub-field is held in memory.
+enum class SubFieldKind {
+  spaceMeansYes,  // " " is "Y", anything else "N"; written as " " or "!"
+  spaceMeansNo,   // " " is "N", anything else "Y"; written as " " or "+"
+  aliveState,     // " " "Y", "^" "N", "#" "T", anything else empty (the stored character kept)
+  asStored,       // the characters as stored
+};
+
+struct StatusSubField {
+  std::string_view name;
+  std::string StatusFields::*member;
+  std::size_t width;
+  SubFieldKind kind;
+};
+
+// Positions 1 to 19 of the status string, in order; position 20 is always "|".
+inline constexpr std::array<StatusSubField, 15> statusSubFields{{
+    {"canAttemptEscape", &StatusFields::canAttemptEscape, 1, SubFieldKind::spaceMeansYes},
+    {"aliveState", &StatusFields::aliveState, 1, SubFieldKind::aliveState},
+    {"canDoSomethingCrazy", &StatusFields::canDoSomethingCrazy, 1, SubFieldKind::spaceMeansYes},
+    {"hasUnfairAdvantage", &StatusFields::hasUnfairAdvantage, 1, SubFieldKind::spaceMeansNo},
+    {"canFlirtWithNurse", &StatusFields::canFlirtWithNurse, 1, SubFieldKind::spaceMeansYes},
+    {"nextFlirtLevel", &StatusFields::nextFlirtLevel, 1, SubFieldKind::asStored},
+    {"bedpostNotches", &StatusFields::bedpostNotches, counterWidth, SubFieldKind::asStored},
+    {"daysSinceLastPlay", &StatusFields::daysSinceLastPlay, 1, SubFieldKind::asStored},
+    {"timesEscaped", &StatusFields::timesEscaped, 1, SubFieldKind::asStored},
+    {"canPlayPrank", &StatusFields::canPlayPrank, 1, SubFieldKind::spaceMeansYes},
+    {"unshownFlag", &StatusFields::unshownFlag, 1, SubFieldKind::spaceMeansNo},
+    {"canBeANuisance", &StatusFields::canBeANuisance, 1, SubFieldKind::spaceMeansYes},
+    {"hasLookedAtMap", &StatusFields::hasLookedAtMap, 1, SubFieldKind::spaceMeansNo},
+    {"guessedCodesCount", &StatusFields::guessedCodesCount, counterWidth, SubFieldKind::asStored},
+    {"lookedInTrashCan", &StatusFields::lookedInTrashCan, 1, SubFieldKind::spaceMeansNo},
+}};
+
 void clearPlayerRecord(PlayerRecord& record);
 
 // The letter case the search by alias ignores: only a to z become A to Z.
@@ -64,6 +130,42 @@ std::string recordBytes(const PlayerRecord& player);  // the 240 bytes the recor
 
 // The record numbers of every record whose alias, trimmed and upper-cased, is DELETED2.
 std::vector<long> findDeletedRecords(const EditorState& state);
+
+// The rules of the search, for the reports that look at every record at once: the key that
+// findPlayerByAlias compares (a-z upper-cased; a record's alias without its trailing spaces),
+// and whether a record ends the player data.
+std::string searchKeyOfAlias(std::string alias);
+std::string searchKeyOfRecord(std::string_view record);
+bool endsPlayerData(std::string_view record);
+bool isDeletedRecord(std::string_view record);
+
+// The fields of one record as the loads take them out; a partial record (the file's last)
+// reads as zero bytes past its end.
+PlayerRecord playerFromRecord(std::string_view record);
+
+// players.dat read from record 1 on in large blocks, read-only: a missing file is an error
+// here, never created.
+class RecordScan {
+ public:
+  explicit RecordScan(const std::string& path);  // throws FatalError
+  ~RecordScan();
+  RecordScan(const RecordScan&) = delete;
+  RecordScan& operator=(const RecordScan&) = delete;
+
+  // The next record (fewer than 240 bytes for a partial last one); false at the end. The view
+  // lasts until the next call. Throws FatalError.
+  bool next(std::string_view& record);
+  long number() const { return number_; }  // of the record last given, from 1
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::string block_;
+  std::size_t held_ = 0;  // bytes of block_ read from the file
+  std::size_t used_ = 0;  // bytes of them given out
+  off_t offset_ = 0;      // of the block's first byte
+  long number_ = 0;
+};
 
 std::string padToWidth(std::string text, std::size_t width);
 StatusFields unpackStatusString(const std::string& statusString);

@@ -1,0 +1,73 @@
+// Backup generations: besides the backups beside the data files, each start copies the files it
+// backs up into backups/<date-time>/ in the game directory and keeps the newest few, so that a
+// second start never overwrites the only good copy. A generation is listed, and put back whole.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+inline constexpr int defaultKeptGenerations = 10;
+inline constexpr int maxKeptGenerations = 999;
+inline constexpr std::string_view generationsDirectory = "backups";
+
+struct GenerationFile {
+  std::string name;
+  std::uintmax_t size = 0;
+};
+
+// A generation is named for the local date and time it was made ("2024-05-01T03-15-42"), with
+// ".2", ".3" ... after a second one in the same second.
+struct Generation {
+  std::string name;
+  std::vector<GenerationFile> files;  // in the order of the program's list
+};
+
+// The generations in backups/, oldest first. Other entries there are not generations and are
+// never touched.
+std::vector<Generation> listGenerations(const std::string& gameDirectory,
+                                        std::span<const std::string_view> files);
+
+// Copies those of `files` that are in the game directory into a new generation, which appears
+// whole or not at all, then removes the oldest generations beyond `keep` (never `spared`).
+// Throws FatalError.
+Generation makeGeneration(const std::string& gameDirectory, std::span<const std::string_view> files,
+                          int keep, const std::string& spared = {});
+
+// The start's generation: as makeGeneration, with the --keep of the command line; a failure is
+// reported on the console in one line, and the program goes on.
+void keepStartGeneration(const std::string& gameDirectory, std::span<const std::string_view> files);
+
+// The generation that `when` names: the newest when it is empty, else the one of that name, or
+// the only one whose name starts with it. Throws FatalError naming the problem.
+const Generation& chooseGeneration(const std::string& gameDirectory,
+                                   const std::vector<Generation>& generations,
+                                   const std::string& when);
+
+enum class RestoreChange { unchanged, replaced, created };
+
+struct RestoreStep {
+  std::string name;
+  RestoreChange change = RestoreChange::unchanged;
+  std::optional<std::uintmax_t> sizeNow;  // none: the data file is not there
+  std::uintmax_t sizeInGeneration = 0;
+};
+
+// What putting `generation` back would do to each of its files.
+std::vector<RestoreStep> planRestore(const std::string& gameDirectory,
+                                     const Generation& generation);
+
+// Puts back the files that `changes` (steps of planRestore that change something) name: first
+// the files as they are now become a new generation, then all of them are written as one save,
+// all or none (saveChanges: a kill is finished or undone at the next start). Gives the
+// generation of the files as they were. Throws FatalError.
+Generation restoreGeneration(const std::string& gameDirectory,
+                             std::span<const std::string_view> files, const Generation& generation,
+                             std::span<const RestoreStep> changes, int keep);
+
+}  // namespace console

@@ -1,0 +1,30 @@
+#include "csv.h"
+
+namespace console {
+
+namespace {
+
+void appendCsvField(std::string& out, const std::string& field) {
+  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (const char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+void appendCsvRow(std::string& out, std::span<const std::string> fields) {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i > 0) out += ',';
+    appendCsvField(out, fields[i]);
+  }
+  out += "\r\n";
+}
+
+}  // namespace console

@@ -1,0 +1,32 @@
+// Where a subcommand's report goes: standard output, or a file (--output) that takes the
+// report's name only once the whole report is written, so that a failed run never leaves it
+// half-written. Written in large blocks; a failed write is a FatalError.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "replace.h"
+
+namespace console {
+
+class ReportOutput {
+ public:
+  explicit ReportOutput(const std::string& path = {});  // empty: standard output
+  ~ReportOutput();                                      // an unfinished file is abandoned
+  ReportOutput(const ReportOutput&) = delete;
+  ReportOutput& operator=(const ReportOutput&) = delete;
+
+  void write(std::string_view bytes);
+  // Writes what is still held; a file is synced and renamed into place. Throws FatalError.
+  void finish();
+
+ private:
+  void flush();
+
+  std::string buffer_;
+  std::optional<Replacement> file_;
+};
+
+}  // namespace console

@@ -1,0 +1,101 @@
+#include "monster_check.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include "fatal_error.h"
+#include "items.h"
+#include "level_file.h"
+#include "numbers.h"
+#include "ordmon_cli.h"
+
+namespace ordmon {
+
+namespace {
+
+std::string countText(float count) {
+  std::string text = console::numberText(count);
+  if (text.starts_with(' ')) text.erase(0, 1);
+  return text;
+}
+
+// The line an item starts on: one more than the line ends before it.
+class LineCounter {
+ public:
+  explicit LineCounter(const console::TextFile& file) : file_(file) {}
+  long lineAt(std::size_t position) {
+    const auto from = file_.bytes.begin() + static_cast<std::ptrdiff_t>(counted_);
+    const auto to = file_.bytes.begin() + static_cast<std::ptrdiff_t>(position);
+    lines_ += std::count(from, to, '\r');
+    counted_ = position;
+    return lines_ + 1;
+  }
+
+ private:
+  const console::TextFile& file_;
+  std::size_t counted_ = 0;
+  long lines_ = 0;
+};
+
+void checkLevel(const std::string& path, std::string_view file, console::FindingReport& report) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    report.add({file, "", 0, "missing-level",
+                "is missing; the editor stops with File not found on this level"});
+    return;
+  }
+  console::TextFile text = console::openTextFile(path);
+  float count = 0;
+  try {
+    count = console::readNumberItem(text);
+  } catch (const console::FatalError& error) {
+    report.add({file, "line", 1, "count-line",
+                std::string("the count line does not read as a count (") + error.what() + ")"});
+    return;
+  }
+  LineCounter lines(text);
+  int names = 0;
+  while (!console::atEndOfFile(text)) {
+    const long line = lines.lineAt(text.position);
+    if (console::readTextItem(text).empty())
+      report.add({file, "line", line, "empty-name", "holds an empty name"});
+    ++names;
+  }
+  const auto wanted = namesForCount(count);
+  if (!wanted) {
+    report.add({file, "line", 1, "too-many-monsters",
+                "the count line says " + countText(count) + ", more than " +
+                    std::to_string(maxMonsters) + "; the editor refuses the file"});
+  } else if (*wanted != names) {
+    report.add({file, "line", 1, "count-mismatch",
+                "the count line says " + countText(count) + " but the file holds " +
+                    std::to_string(names) + " names" +
+                    (names < *wanted ? "; the editor stops with Input past end of file"
+                                     : "; the names after the counted ones are lost on the "
+                                       "next save")});
+  }
+  if (names > maxMonsters)
+    report.add(
+        {file, "", 0, "too-many-names",
+         "holds " + std::to_string(names) + " names, more than " + std::to_string(maxMonsters)});
+}
+
+}  // namespace
+
+void checkLevelFiles(const std::string& gameDirectory, console::FindingReport& report) {
+  for (int level = 1; level <= levelCount; ++level)
+    checkLevel(levelFileNameFor(gameDirectory, level),
+               generationFileNames[static_cast<std::size_t>(level - 1)], report);
+}
+
+int runCheck(const console::SubcommandRun& run) {
+  console::ReportOutput output(run.choice.output);
+  console::FindingReport report(output, run.choice.json);
+  checkLevelFiles(run.gameDirectory, report);
+  return report.finish("monsters.1 to monsters.12");
+}
+
+}  // namespace ordmon

@@ -1,0 +1,51 @@
+#include "monster_export.h"
+
+#include <array>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+#include "csv.h"
+#include "level_file.h"
+#include "utf8.h"
+
+namespace ordmon {
+
+void exportMonsters(const std::string& gameDirectory, bool json, console::ReportOutput& output) {
+  std::vector<MonsterList> levels;
+  OrdmonState state;
+  state.gameDirectory = gameDirectory;
+  for (int level = 1; level <= levelCount; ++level) {
+    loadMonsterLevel(state, level);
+    levels.push_back(state.monsters);
+  }
+  std::string text;
+  if (!json) console::appendCsvRow(text, std::array<std::string, 3>{"level", "number", "name"});
+  for (int level = 1; level <= levelCount; ++level) {
+    const MonsterList& list = levels[static_cast<std::size_t>(level - 1)];
+    for (int number = 1; number <= list.monsterCount; ++number) {
+      const std::string name =
+          console::utf8FromCp437(list.names[static_cast<std::size_t>(number - 1)]);
+      if (json) {
+        nlohmann::ordered_json object;
+        object["level"] = level;
+        object["number"] = number;
+        object["name"] = name;
+        text += object.dump();
+        text += '\n';
+      } else {
+        console::appendCsvRow(
+            text, std::array<std::string, 3>{std::to_string(level), std::to_string(number), name});
+      }
+    }
+  }
+  output.write(text);
+  output.finish();
+}
+
+int runExport(const console::SubcommandRun& run) {
+  console::ReportOutput output(run.choice.output);
+  exportMonsters(run.gameDirectory, run.choice.json, output);
+  return 0;
+}
+
+}  // namespace ordmon

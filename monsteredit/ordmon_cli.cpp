@@ -1,0 +1,41 @@
+#include "ordmon_cli.h"
+
+#include "backup_commands.h"
+#include "backup_generations.h"
+#include "monster_check.h"
+#include "monster_export.h"
+#include "usage.h"
+
+namespace ordmon {
+
+namespace {
+
+using Option = console::SubcommandOption;
+
+constexpr std::array reportOptions{Option::json, Option::output};
+constexpr std::array restoreOptions{Option::when, Option::dryRun, Option::keep};
+
+int listBackups(const console::SubcommandRun& run) {
+  return console::listBackups(run, generationFileNames);
+}
+
+int restoreBackup(const console::SubcommandRun& run) {
+  return console::restoreBackup(run, generationFileNames);
+}
+
+constexpr std::array<console::Subcommand, 4> subcommands{{
+    {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
+    {"export", "Print every level's monsters as CSV or JSON lines", reportOptions, runExport},
+    {"backups", "List the backup generations", reportOptions, listBackups},
+    {"restore", "Put a backup generation back", restoreOptions, restoreBackup},
+}};
+
+}  // namespace
+
+void keepBackupGeneration(const std::string& gameDirectory) {
+  console::keepStartGeneration(gameDirectory, generationFileNames);
+}
+
+const console::ProgramCommandLine commandLine{info, subcommands};
+
+}  // namespace ordmon

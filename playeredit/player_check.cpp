@@ -1,0 +1,132 @@
+#include "player_check.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "items.h"
+#include "namelist.h"
+#include "player_file.h"
+#include "record_openers.h"
+#include "utf8.h"
+
+namespace ordedit {
+
+namespace {
+
+constexpr std::string_view nameListFile = "namelist.dat";
+constexpr std::string_view playerFile = "players.dat";
+constexpr int nameListCapacity = 50;
+
+std::string quoted(std::string_view cp437) {
+  return "\"" + console::utf8FromCp437(cp437) + "\"";
+}
+
+// A line's shape that does not read back as one entry, in the order the reader meets them.
+struct LineFault {
+  std::string_view kind;
+  const char* message;
+};
+
+std::optional<LineFault> lineFault(std::string_view line, bool endsWithCarriageReturn) {
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first != std::string_view::npos && line[first] == '"')
+    return LineFault{"leading-quote", "starts with a double quote, so it is read as a quoted item"};
+  if (line.find(',') != std::string_view::npos)
+    return LineFault{"comma", "holds a comma, so it is read as more than one entry"};
+  if (line.find('~') == std::string_view::npos)
+    return LineFault{"no-tilde", "has no tilde, so it is read as a BBS name with an empty alias"};
+  if (!endsWithCarriageReturn)
+    return LineFault{"bare-line-feed",
+                     "ends with a line feed without a carriage return, so it runs on into the "
+                     "next line"};
+  return std::nullopt;
+}
+
+void checkNameLines(const std::string& bytes, console::FindingReport& report) {
+  long number = 0;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t feed = bytes.find('\n', start);
+    const std::size_t end = feed == std::string::npos ? bytes.size() : feed;
+    std::string_view line = std::string_view(bytes).substr(start, end - start);
+    const bool carriageReturn = line.ends_with('\r');
+    if (carriageReturn) line.remove_suffix(1);
+    ++number;
+    if (const auto fault = lineFault(line, carriageReturn || feed == std::string::npos))
+      report.add({nameListFile, "line", number, fault->kind, fault->message});
+    start = end + 1;
+  }
+}
+
+struct RecordTally {
+  long records = 0;
+  long endOfData = 0;        // the first record that ends the player data, 0 for none
+  long playersAfterEnd = 0;  // records after it that hold a player
+  long partialBytes = 0;     // of a partial last record
+};
+
+void checkRecords(const std::string& gameDirectory, const NameList& list,
+                  console::FindingReport& report) {
+  RecordOpeners openers(list);
+  std::vector<long> opened(static_cast<std::size_t>(list.nameCount()) + 1, 0);
+  RecordTally tally;
+  RecordScan scan(gameDirectory + std::string(playerFile));
+  std::string_view record;
+  while (scan.next(record)) {
+    const long number = scan.number();
+    tally.records = number;
+    if (record.size() < recordSize) tally.partialBytes = static_cast<long>(record.size());
+    const std::vector<int> entries = openers.entriesOpening(record);
+    for (const int entry : entries) opened[static_cast<std::size_t>(entry)] = number;
+    for (std::size_t i = 1; i < entries.size(); ++i)
+      report.add({nameListFile, "entry", entries[i], "same-record",
+                  "opens record " + std::to_string(number) + ", as entry " +
+                      std::to_string(entries[0]) + " does"});
+    const bool endsData = endsPlayerData(record);
+    if (tally.endOfData != 0 && !endsData) ++tally.playersAfterEnd;
+    if (tally.endOfData == 0 && endsData) tally.endOfData = number;
+    if (entries.empty() && !endsData && !isDeletedRecord(record) && record.size() == recordSize)
+      report.add({playerFile, "record", number, "unlisted-record",
+                  "alias " + quoted(playerFromRecord(record).alias) +
+                      " is not deleted, and no name-list entry opens it"});
+  }
+  for (const int entry : openers.entriesOpeningNothing()) {
+    const std::string& alias = list.entries[static_cast<std::size_t>(entry - 1)].alias;
+    report.add({nameListFile, "entry", entry, "alias-opens-no-record",
+                alias.empty() ? "has an empty alias, which opens no record"
+                              : "alias " + quoted(alias) + " opens no record of players.dat"});
+  }
+  if (tally.playersAfterEnd > 0)
+    report.add({playerFile, "record", tally.endOfData, "early-end",
+                "starts with a blank or a byte above 128, which ends the player data, but " +
+                    std::to_string(tally.playersAfterEnd) +
+                    " records after it hold players that no search reaches"});
+  if (tally.partialBytes > 0)
+    report.add({playerFile, "record", tally.records, "partial-record",
+                "is partial: " + std::to_string(tally.partialBytes) + " of " +
+                    std::to_string(recordSize) + " bytes"});
+}
+
+}  // namespace
+
+void checkPlayerFiles(const std::string& gameDirectory, console::FindingReport& report) {
+  EditorState state;
+  state.gameDirectory = gameDirectory;
+  loadNameList(state);
+  checkNameLines(state.nameList.loadedBytes, report);
+  if (state.nameList.nameCount() > nameListCapacity)
+    report.add({nameListFile, "", 0, "too-many-entries",
+                "holds " + std::to_string(state.nameList.nameCount()) +
+                    " entries; the game keeps at most 50"});
+  checkRecords(gameDirectory, state.nameList, report);
+}
+
+int runCheck(const console::SubcommandRun& run) {
+  console::ReportOutput output(run.choice.output);
+  console::FindingReport report(output, run.choice.json);
+  checkPlayerFiles(run.gameDirectory, report);
+  return report.finish("namelist.dat and players.dat");
+}
+
+}  // namespace ordedit
