@@ -313,8 +313,8 @@ Generation restoreGeneration(const std::string& gameDirectory,
   std::vector<FileChange> fileChanges;
   for (const RestoreStep& step : changes)
     fileChanges.push_back(wholeFileChange(
-        gameDirectory + step.name,
-        readWholeFile(pathIn(source, step.name), "restoreGeneration"), "restoreGeneration"));
+        gameDirectory + step.name, readWholeFile(pathIn(source, step.name), "restoreGeneration"),
+        "restoreGeneration"));
   saveChanges(gameDirectory, fileChanges, "restoreGeneration");
   return before;
 }

@@ -69,7 +69,6 @@ struct RecordTally {
 void checkRecords(const std::string& gameDirectory, const NameList& list,
                   console::FindingReport& report) {
   RecordOpeners openers(list);
-  std::vector<long> opened(static_cast<std::size_t>(list.nameCount()) + 1, 0);
   RecordTally tally;
   RecordScan scan(gameDirectory + std::string(playerFile));
   std::string_view record;
@@ -78,7 +77,6 @@ void checkRecords(const std::string& gameDirectory, const NameList& list,
     tally.records = number;
     if (record.size() < recordSize) tally.partialBytes = static_cast<long>(record.size());
     const std::vector<int> entries = openers.entriesOpening(record);
-    for (const int entry : entries) opened[static_cast<std::size_t>(entry)] = number;
     for (std::size_t i = 1; i < entries.size(); ++i)
       report.add({nameListFile, "entry", entries[i], "same-record",
                   "opens record " + std::to_string(number) + ", as entry " +

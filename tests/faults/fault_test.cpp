@@ -54,7 +54,8 @@ void writeGame(const test_support::GameDirectory& dir) {
 Snapshot snapshot(const test_support::GameDirectory& dir) {
   Snapshot files;
   for (const auto& entry : fs::directory_iterator(dir.game()))
-    files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    if (entry.is_regular_file())  // not the starts' backup generations
+      files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
   return files;
 }
 
