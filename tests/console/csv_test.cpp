@@ -1,0 +1,54 @@
+// CSV rows and the UTF-8 of CP437 text, which the exports are written in.
+#include "csv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "utf8.h"
+
+namespace {
+
+TEST(CsvTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
+  struct Case {
+    std::vector<std::string> fields;
+    std::string row;
+  };
+  const Case cases[] = {
+      {{"plain", "two words", ""}, "plain,two words,\r\n"},
+      {{"a,b"}, "\"a,b\"\r\n"},
+      {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
+      {{"\"", "x"}, "\"\"\"\",x\r\n"},
+      {{"line\rbreak", "line\nfeed", "both\r\n"},
+       "\"line\rbreak\",\"line\nfeed\",\"both\r\n\"\r\n"},
+      {{" leading", "trailing "}, " leading,trailing \r\n"},
+      // CP437 above 127 arrives as UTF-8, which needs no quotes.
+      {{console::utf8FromCp437("\x82t\xe9")}, "\xc3\xa9t\xce\x98\r\n"},
+      {{console::utf8FromCp437("`2Bo\x81, Jr")}, "\"`2Bo\xc3\xbc, Jr\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    console::appendCsvRow(out, c.fields);
+    EXPECT_EQ(out, c.row) << testing::PrintToString(c.fields);
+  }
+}
+
+TEST(CsvTest, Cp437TextBecomesTheUtf8OfItsGlyphs) {
+  struct Case {
+    std::string cp437;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"Abc `$x", "Abc `$x"},  // ASCII and colour codes as typed
+      {std::string("\x00\x01\x1b\x7f", 4), " \xe2\x98\xba\xe2\x86\x90\xe2\x8c\x82"},
+      {"\xb0\xdb\xff", "\xe2\x96\x91\xe2\x96\x88\xc2\xa0"},  // shades, block, no-break space
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(console::utf8FromCp437(c.cp437), c.utf8) << testing::PrintToString(c.cp437);
+  std::string wide;
+  console::appendUtf8(wide, U'\U0001F600');
+  EXPECT_EQ(wide, "\xf0\x9f\x98\x80");
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The operator's command line, end to end on the built programs: a table of argument cases for
+// each subcommand, output that cannot be written, the interactive start on --game, and a day's
+// round of backups and restore.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "player_records.h"
+#include "pty_harness.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string ordeditPath = ORDEDIT_PATH;
+const std::string ordmonPath = ORDMON_PATH;
+
+// A clean game: info.dat names game/ relative to the working directory.
+struct CleanGame : test_support::GameDirectory {
+  CleanGame() {
+    std::ofstream(root() / "info.dat", std::ios::binary | std::ios::trunc) << "game/\r\n";
+    write("namelist.dat", "Sysop One ~Gandalf\r\n");
+    test_support::PlayerFields gandalf;
+    gandalf.alias = "Gandalf";
+    write("players.dat", test_support::playerRecordBytes(gandalf));
+    for (int level = 1; level <= 12; ++level)
+      write("monsters." + std::to_string(level), " 1 \r\nGoblin\r\n");
+  }
+};
+
+struct ArgumentCase {
+  const std::string& program;
+  std::vector<std::string> arguments;
+  int status;
+  std::string out;  // what standard output starts with ("" : nothing at all)
+  std::string err;  // a text that standard error holds ("" : nothing at all)
+};
+
+void expectRun(const ArgumentCase& c, const fs::path& directory) {
+  const auto run = e2e::runPiped(c.program, c.arguments, directory);
+  std::string shown = fs::path(c.program).filename().string();
+  for (const auto& argument : c.arguments) shown += " " + argument;
+  EXPECT_EQ(run.status.code, c.status) << shown << "\n" << run.err;
+  if (c.out.empty())
+    EXPECT_EQ(run.out, "") << shown;
+  else
+    EXPECT_TRUE(run.out.starts_with(c.out)) << shown << "\n" << run.out;
+  if (c.err.empty()) {
+    EXPECT_EQ(run.err, "") << shown;
+  } else {
+    EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+  }
+}
+
+TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
+  const CleanGame game;
+  const std::string& e = ordeditPath;
+  const std::string& m = ordmonPath;
+  const ArgumentCase cases[] = {
+      // The programs
+      {e, {"--help", "extra"}, 2, "", "extra"},
+      {m, {"--version", "extra"}, 2, "", "extra"},
+      {e, {"--help", "--version"}, 2, "", "--help and --version"},
+      {e, {"nosuch"}, 2, "", "nosuch"},
+      {e, {"--keep", "0"}, 2, "", "--keep"},
+      {e, {"--game"}, 2, "", "--game"},
+      {m, {"--help"}, 0, "Usage: ordmon [OPTIONS] [SUBCOMMAND]", ""},
+      // check
+      {e, {"check"}, 0, "check: no findings in namelist.dat and players.dat\n", ""},
+      {e, {"check", "--json"}, 0, "", ""},
+      {e, {"check", "--game", "game"}, 0, "check: no findings", ""},
+      {e, {"--game", "game/", "check"}, 0, "check: no findings", ""},
+      {e, {"check", "--game", "nowhere"}, 2, "", "nowhere"},
+      {e, {"check", "extra"}, 2, "", "extra"},
+      {e, {"check", "--dry-run"}, 2, "", "--dry-run"},
+      {e, {"check", "--help"}, 0, "Report inconsistencies", ""},
+      {m, {"check"}, 0, "check: no findings in monsters.1 to monsters.12\n", ""},
+      {m, {"check", "--json", "--output"}, 2, "", "--output"},
+      // export
+      {e, {"export"}, 0, "record,deleted,bbsName,alias,", ""},
+      {e, {"export", "--json"}, 0, "{\"record\":1,\"deleted\":false,\"bbsName\":\"Sysop One\"", ""},
+      {e, {"export", "--csv"}, 2, "", "--csv"},
+      {e, {"export", "--output", "no/such/dir/players.csv"}, 2, "", "Path not found"},
+      {m, {"export"}, 0, "level,number,name\r\n1,1,Goblin\r\n", ""},
+      {m, {"export", "--json"}, 0, "{\"level\":1,\"number\":1,\"name\":\"Goblin\"}\n", ""},
+      // backups and restore, with no generation yet
+      {e, {"backups"}, 0, "No backup generations in game/backups\n", ""},
+      {m, {"backups", "--json"}, 0, "", ""},
+      {e, {"restore"}, 2, "", "No backup generations"},
+      {m, {"restore", "--dry-run", "2024"}, 2, "", "No backup generations"},
+      {e, {"restore", "one", "two"}, 2, "", "two"},
+      {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
+  };
+  for (const ArgumentCase& c : cases) expectRun(c, game.root());
+  // Nothing was written but the output of the runs.
+  EXPECT_FALSE(game.exists("backups"));
+  EXPECT_FALSE(game.exists("namelist.fbl"));
+}
+
+TEST(CommandLineE2ETest, WithoutInfoDatOrWithFindingsTheStatusSaysSo) {
+  const CleanGame game;
+  game.write("players.dat", std::string(240, 'x') + "short");
+  expectRun({ordeditPath, {"check"}, 1, "players.dat record 1: alias", ""}, game.root());
+  fs::remove(game.root() / "info.dat");
+  expectRun({ordeditPath, {"check"}, 2, "", "File not found"}, game.root());
+  expectRun({ordmonPath, {"export"}, 2, "", "info.dat"}, game.root());
+  expectRun({ordmonPath, {"check", "--game", "game"}, 0, "check: no findings", ""}, game.root());
+}
+
+TEST(CommandLineE2ETest, OutputThatCannotBeWrittenIsAnErrorOnStandardError) {
+  const CleanGame game;
+  for (const char* line : {"\"$0\" --help > /dev/full", "\"$0\" --version > /dev/full",
+                           "\"$0\" export > /dev/full", "\"$0\" check > /dev/full"}) {
+    const auto run = e2e::runPiped("/bin/sh", {"-c", line, ordeditPath}, game.root());
+    EXPECT_NE(run.status.code, 0) << line;
+    EXPECT_NE(run.err.find("Disk full"), std::string::npos) << line << ": " << run.err;
+  }
+}
+
+TEST(CommandLineE2ETest, TheInteractiveStartRunsOnTheGameThatGameNames) {
+  const CleanGame game;
+  fs::remove(game.root() / "info.dat");
+  e2e::Launch launch;
+  launch.program = ordeditPath;
+  launch.arguments = {"--game", "game"};
+  launch.directory = game.root();
+  e2e::PtySession session(launch);
+  ASSERT_TRUE(session.waitForText(4, "Press any key")) << session.screenText();
+  session.sendBytes(" ");
+  ASSERT_TRUE(session.waitForScreenText("Gandalf")) << session.screenText();
+  session.sendBytes("0\r");
+  const auto exit = session.waitForExit();
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->code, 0);
+  EXPECT_EQ(game.read("namelist.fbl"), "Sysop One ~Gandalf\r\n");
+  expectRun({ordeditPath, {"backups", "--game", "game"}, 0, "20", ""}, game.root());
+}
+
+// A start keeps a generation; the operator breaks a file, sees what restore would change, puts
+// it back, and finds the broken file kept as a generation of its own.
+TEST(CommandLineE2ETest, ADayOfBackupsAndRestore) {
+  const CleanGame game;
+  {
+    e2e::Launch launch;
+    launch.program = ordmonPath;
+    launch.directory = game.root();
+    e2e::PtySession session(launch);
+    ASSERT_TRUE(session.waitForScreenText("Press any key")) << session.screenText();
+    session.sendBytes(" ");
+    ASSERT_TRUE(session.waitForScreenText("Goblin")) << session.screenText();
+    session.sendBytes("q");
+    ASSERT_TRUE(session.waitForExit());
+  }
+  game.write("monsters.3", " 1 \r\nBroken\r\n");
+  fs::remove(game.game() / "monsters.12");
+
+  const auto dryRun = e2e::runPiped(ordmonPath, {"restore", "--dry-run"}, game.root());
+  EXPECT_EQ(dryRun.status.code, 0) << dryRun.err;
+  EXPECT_NE(
+      dryRun.out.find("monsters.3: would be replaced (13 bytes now, 13 bytes in the generation)"),
+      std::string::npos)
+      << dryRun.out;
+  EXPECT_NE(dryRun.out.find("monsters.12: would be created"), std::string::npos) << dryRun.out;
+  EXPECT_NE(dryRun.out.find("monsters.1: unchanged"), std::string::npos) << dryRun.out;
+  EXPECT_EQ(game.read("monsters.3"), " 1 \r\nBroken\r\n");
+
+  const auto restore = e2e::runPiped(ordmonPath, {"restore"}, game.root());
+  EXPECT_EQ(restore.status.code, 0) << restore.err;
+  EXPECT_TRUE(restore.out.starts_with("Put back backups/")) << restore.out;
+  EXPECT_EQ(game.read("monsters.3"), " 1 \r\nGoblin\r\n");
+  EXPECT_EQ(game.read("monsters.12"), " 1 \r\nGoblin\r\n");
+
+  const auto listed = e2e::runPiped(ordmonPath, {"backups"}, game.root());
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = listed.out.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    lines.push_back(listed.out.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 2u) << listed.out;
+  EXPECT_NE(lines[0].find("monsters.12 13 bytes"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1].find("monsters.12"), std::string::npos) << lines[1];  // as it was: missing
+  const std::string broken = lines[1].substr(0, lines[1].find(' '));
+  EXPECT_EQ(game.read("backups/" + broken + "/monsters.3"), " 1 \r\nBroken\r\n");
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+// ordedit check and export on small games: one fixture for each finding, and the export read
+// back and compared with the records field by field.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "fatal_error.h"
+#include "player_check.h"
+#include "player_export.h"
+#include "player_file.h"
+#include "player_records.h"
+#include "session.h"
+#include "utf8.h"
+
+namespace {
+
+using test_support::PlayerFields;
+using test_support::playerRecordBytes;
+
+std::string recordOf(const std::string& alias) {
+  PlayerFields fields;
+  fields.alias = alias;
+  return playerRecordBytes(fields);
+}
+
+std::string recordsOf(std::initializer_list<const char*> aliases) {
+  std::string bytes;
+  for (const char* alias : aliases) bytes += recordOf(alias);
+  return bytes;
+}
+
+// file, place, number, kind
+using Found = std::tuple<std::string, std::string, long, std::string>;
+
+class PlayerReportsTest : public ::testing::Test {
+ protected:
+  test_support::GameDirectory dir;
+
+  std::string reportPath() const { return (dir.root() / "report.txt").string(); }
+
+  std::vector<Found> check() {
+    {
+      console::ReportOutput output(reportPath());
+      console::FindingReport report(output, true);
+      ordedit::checkPlayerFiles(dir.prefix(), report);
+      report.finish("");
+    }
+    std::vector<Found> found;
+    std::istringstream lines(readReport());
+    for (std::string line; std::getline(lines, line);) {
+      const auto object = nlohmann::json::parse(line);
+      std::string place;
+      long number = 0;
+      for (const char* key : {"line", "entry", "record"})
+        if (object.contains(key)) place = key, number = object[key].get<long>();
+      found.emplace_back(object["file"], place, number, object["finding"]);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  std::string readReport() const {
+    std::ifstream in(reportPath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+};
+
+TEST_F(PlayerReportsTest, EachFindingFromAFixtureOfItsOwn) {
+  const std::string names = "Ann ~Annie\r\nBob ~Bobby\r\n";
+  const std::string players = recordsOf({"Annie", "Bobby"});
+  std::string fifty;
+  std::string fiftyPlayers;
+  for (int i = 1; i <= 51; ++i) {
+    fifty += "P ~P" + std::to_string(i) + "\r\n";
+    fiftyPlayers += recordOf("P" + std::to_string(i));
+  }
+  struct Case {
+    const char* what;
+    std::string nameList;
+    std::string playerFile;
+    std::vector<Found> expected;
+  };
+  const std::string n = "namelist.dat";
+  const std::string p = "players.dat";
+  const Case cases[] = {
+      {"clean, a deleted record among them", names, players + recordOf("DELETED2"), {}},
+      {"no tilde",
+       names + "Cyrus\r\n",
+       players,
+       {{n, "entry", 3, "alias-opens-no-record"}, {n, "line", 3, "no-tilde"}}},
+      {"a comma",
+       "Ann ~Annie\r\nBob, Jr ~Bobby\r\n",
+       players,
+       {{n, "entry", 2, "alias-opens-no-record"}, {n, "line", 2, "comma"}}},
+      {"a leading quote",
+       "Ann ~Annie\r\n\"Bob ~Bobby\"\r\n",
+       players,
+       {{n, "line", 2, "leading-quote"}}},
+      {"a line feed alone",
+       "Ann ~Annie\nBob ~Bobby\r\n",
+       players,
+       {{n, "entry", 1, "alias-opens-no-record"},
+        {n, "line", 1, "bare-line-feed"},
+        {p, "record", 1, "unlisted-record"},
+        {p, "record", 2, "unlisted-record"}}},
+      {"an alias without a record",
+       names + "Cy ~Cyrus\r\n",
+       players,
+       {{n, "entry", 3, "alias-opens-no-record"}}},
+      {"two entries, one record",
+       names + "Anne ~ANNIE\r\n",
+       players,
+       {{n, "entry", 3, "same-record"}}},
+      {"the player data ended early",
+       names,
+       recordOf("Annie") + std::string(240, ' ') + recordOf("Bobby"),
+       {{n, "entry", 2, "alias-opens-no-record"},
+        {p, "record", 2, "early-end"},
+        {p, "record", 3, "unlisted-record"}}},
+      {"a record no entry opens",
+       names,
+       players + recordOf("Orphan"),
+       {{p, "record", 3, "unlisted-record"}}},
+      {"a partial last record", names, players + "Cy", {{p, "record", 3, "partial-record"}}},
+      {"51 entries", fifty, fiftyPlayers, {{n, "", 0, "too-many-entries"}}},
+  };
+  for (const Case& c : cases) {
+    dir.write("namelist.dat", c.nameList);
+    dir.write("players.dat", c.playerFile);
+    auto expected = c.expected;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(check(), expected) << c.what;
+  }
+}
+
+TEST_F(PlayerReportsTest, TheTextFormNamesTheFileThePlaceAndWhatIsWrongThenSums) {
+  dir.write("namelist.dat", "Ann ~Annie\r\nCy ~Cyr\x81s\r\n");
+  dir.write("players.dat", recordOf("Annie"));
+  int status = -1;
+  {
+    console::ReportOutput output(reportPath());
+    console::FindingReport report(output, false);
+    ordedit::checkPlayerFiles(dir.prefix(), report);
+    status = report.finish("namelist.dat and players.dat");
+  }
+  EXPECT_EQ(status, console::checkFoundStatus);
+  EXPECT_EQ(readReport(),
+            "namelist.dat entry 2: alias \"Cyr\xc3\xbcs\" opens no record of players.dat\n"
+            "check: 1 finding in namelist.dat and players.dat\n");
+}
+
+TEST_F(PlayerReportsTest, AMissingFileIsAnErrorAndNeverCreated) {
+  dir.write("namelist.dat", "Ann ~Annie\r\n");
+  console::ReportOutput output(reportPath());
+  console::FindingReport report(output, false);
+  EXPECT_THROW(ordedit::checkPlayerFiles(dir.prefix(), report), console::FatalError);
+  EXPECT_FALSE(dir.exists("players.dat"));
+}
+
+// RFC 4180 read back: quoted fields with doubled quotes, CR LF between rows.
+std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& field = rows.back().back();
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.emplace_back(1);
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  rows.pop_back();  // after the last CR LF
+  return rows;
+}
+
+class PlayerExportTest : public PlayerReportsTest {
+ protected:
+  PlayerFields special;
+  void SetUp() override {
+    special.alias = "Ann\x81";  // CP437 u with diaeresis
+    special.guardName = "Bo,\"b\"";
+    special.recordTail = "tail\r\nwith a line end and \xb0\xdb";
+    special.statusString = " ^ +!43 75x!+ ++12 |";
+    dir.write("namelist.dat", "Ann \"A\" `2x ~Ann\x81\r\nOld ~Nobody\r\n");
+    PlayerFields deleted;
+    deleted.alias = "DELETED2";
+    PlayerFields orphan;
+    orphan.alias = "Orphan";
+    dir.write("players.dat",
+              playerRecordBytes(special) + playerRecordBytes(deleted) + playerRecordBytes(orphan));
+  }
+  std::string exported(ordedit::ExportForm form) {
+    {
+      console::ReportOutput output(reportPath());
+      ordedit::exportPlayers(dir.prefix(), form, output);
+    }
+    return readReport();
+  }
+  // The field values as exported: the record's fields as stored (the as-stored ones padded to
+  // their width), in UTF-8.
+  std::vector<std::string> expectedFields(const PlayerFields& fields) {
+    const std::string bytes = playerRecordBytes(fields);
+    std::vector<std::string> values;
+    std::size_t column = 0;
+    for (const auto& field : ordedit::recordFields) {
+      std::string stored = bytes.substr(column, field.width);
+      if (field.loading == ordedit::Loading::trimmed)
+        stored.erase(stored.find_last_not_of(' ') + 1);
+      values.push_back(console::utf8FromCp437(stored));
+      column += field.width;
+    }
+    return values;
+  }
+};
+
+TEST_F(PlayerExportTest, CsvReadsBackFieldByField) {
+  const auto rows = parseCsv(exported(ordedit::ExportForm::csv));
+  ASSERT_EQ(rows.size(), 4u);
+  const auto& header = rows[0];
+  ASSERT_EQ(header.size(), 3 + 18 + 16u);
+  EXPECT_EQ(header[0], "record");
+  EXPECT_EQ(header[3], "alias");
+  EXPECT_EQ(header[20], "recordTail");
+  EXPECT_EQ(header[21], "canAttemptEscape");
+  EXPECT_EQ(header[36], "storedAliveCharacter");
+  const auto column = [&](std::string_view name) {
+    return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+  };
+
+  const std::vector<std::string> expected[] = {expectedFields(special), {}, {}};
+  for (std::size_t r = 1; r <= 3; ++r) {
+    const auto& row = rows[r];
+    ASSERT_EQ(row.size(), header.size()) << r;
+    EXPECT_EQ(row[column("record")], std::to_string(r));
+    EXPECT_EQ(row[column("deleted")], r == 2 ? "true" : "false");
+  }
+  EXPECT_EQ(rows[1][column("bbsName")], "Ann \"A\" `2x");
+  EXPECT_EQ(rows[3][column("bbsName")], "");
+  for (std::size_t f = 0; f < 18; ++f) EXPECT_EQ(rows[1][3 + f], expected[0][f]) << header[3 + f];
+  EXPECT_EQ(rows[1][column("alias")], "Ann\xc3\xbc");
+  EXPECT_EQ(rows[1][column("guardName")], "Bo,\"b\"");
+  EXPECT_EQ(rows[1][column("aliveState")], "N");
+  EXPECT_EQ(rows[1][column("hasUnfairAdvantage")], "Y");
+  EXPECT_EQ(rows[1][column("bedpostNotches")], "3 7");
+  EXPECT_EQ(rows[1][column("storedAliveCharacter")], "^");
+  EXPECT_EQ(rows[3][column("alias")], "Orphan");
+}
+
+TEST_F(PlayerExportTest, JsonLinesReadBackFieldByField) {
+  std::istringstream lines(exported(ordedit::ExportForm::json));
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 3u);
+  const auto expected = expectedFields(special);
+  for (std::size_t f = 0; f < 18; ++f)
+    EXPECT_EQ(objects[0][std::string(ordedit::recordFields[f].name)], expected[f])
+        << ordedit::recordFields[f].name;
+  EXPECT_EQ(objects[0]["record"], 1);
+  EXPECT_EQ(objects[0]["bbsName"], "Ann \"A\" `2x");
+  EXPECT_EQ(objects[0]["status"]["canAttemptEscape"], "Y");
+  EXPECT_EQ(objects[0]["status"]["guessedCodesCount"], "+12");
+  EXPECT_EQ(objects[1]["deleted"], true);
+  EXPECT_TRUE(objects[2]["bbsName"].is_null());
+}
+
+}  // namespace
