@@ -1,11 +1,17 @@
 #include "csv.h"
 
+#include <algorithm>
+
 namespace console {
 
 namespace {
 
+bool needsQuotes(char c) {
+  return c == ',' || c == '"' || c == '\r' || c == '\n';
+}
+
 void appendCsvField(std::string& out, const std::string& field) {
-  if (field.find_first_of(",\"\r\n") == std::string::npos) {
+  if (std::none_of(field.begin(), field.end(), needsQuotes)) {
     out += field;
     return;
   }

@@ -28,7 +28,12 @@ void appendUtf8(std::string& out, char32_t character) {
 std::string utf8FromCp437(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (const char c : bytes) appendUtf8(out, glyphOf(static_cast<std::uint8_t>(c)));
+  for (const char c : bytes) {
+    if (c >= ' ' && c <= '~')  // printable ASCII is its own glyph
+      out += c;
+    else
+      appendUtf8(out, glyphOf(static_cast<std::uint8_t>(c)));
+  }
   return out;
 }
 
