@@ -87,7 +87,9 @@ std::string pageText(const std::string& table, bool isShort) {
          "first frame of the edit screen is counted from the list screen it replaces.\n"
          "- The scans run in-process on a players.dat of invented records (one in " +
          std::to_string(bench::deletedEvery) +
-         " deleted), after cat has brought it into the page cache; cat writes to /dev/null.\n"
+         " deleted), after cat has brought it into the page cache; cat writes to /dev/null. "
+         "ordedit export and check run as programs on the same file (--game), their output on "
+         "/dev/null; the peak memory of a program run is its ru_maxrss.\n"
          "- Peak memory is VmHWM of /proc/PID/status after ORDEDIT has backed the file up, "
          "found the last player and counted the deleted accounts.\n";
 }
@@ -111,6 +113,11 @@ int runBench(const Options& options) {
     for (auto& figure : bench::scanFigures(bigGame, sizes.bigPlayers, sizes.scanRuns))
       figures.push_back(figure);
     figures.push_back(bench::peakMemoryFigure(programs, bigGame, sizes.bigPlayers));
+    const test_support::GameDirectory smallGame;
+    bench::writeBenchGame(smallGame, smallPlayers);
+    for (auto& figure : bench::subcommandFigures(programs.ordedit, smallGame, smallPlayers, bigGame,
+                                                 sizes.bigPlayers, sizes.scanRuns))
+      figures.push_back(figure);
   }
 
   const std::string table = bench::tableText(figures);

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,20 +37,30 @@ double medianSeconds(int runs, const std::function<void()>& work) {
   return median(seconds);
 }
 
-// cat FILE > /dev/null, as a separate program.
-void catToNull(const std::string& path) {
+// Runs a program with its standard output on /dev/null; gives its peak resident memory in KiB.
+// An exit status above `highestStatus` is a failure.
+long runToNull(const std::vector<std::string>& arguments, int highestStatus = 0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const char* const argv[] = {"cat", path.c_str(), nullptr};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   pid_t child = 0;
-  const int failed =
-      posix_spawnp(&child, "cat", &actions, nullptr, const_cast<char**>(argv), environ);
+  const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) throw std::runtime_error("cannot start cat");
+  if (failed != 0) throw std::runtime_error("cannot start " + arguments[0]);
   int status = 0;
-  waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("cat failed");
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > highestStatus)
+    throw std::runtime_error(arguments[0] + " " + arguments.back() + " failed");
+  return usage.ru_maxrss;
+}
+
+// cat FILE > /dev/null, as a separate program.
+void catToNull(const std::string& path) {
+  runToNull({"cat", path});
 }
 
 double megabytesPerSecond(std::uintmax_t bytes, double seconds) {
@@ -88,6 +99,42 @@ std::vector<Figure> scanFigures(const test_support::GameDirectory& bigGame, std:
       {"The deleted accounts scan (findDeletedRecords) over the same file",
        megabytesPerSecond(bytes, deleted), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
        Goal::ratioAtLeast, 0.7},
+  };
+}
+
+std::vector<Figure> subcommandFigures(const std::string& ordedit,
+                                      const test_support::GameDirectory& smallGame,
+                                      std::size_t smallPlayers,
+                                      const test_support::GameDirectory& bigGame,
+                                      std::size_t bigPlayers, int runs) {
+  const std::string path = (bigGame.game() / "players.dat").string();
+  const std::uintmax_t bytes = std::filesystem::file_size(path);
+  catToNull(path);
+  const auto onGame = [&](const test_support::GameDirectory& game, const char* subcommand) {
+    return std::vector<std::string>{ordedit, "--game", game.game().string(), subcommand};
+  };
+  // check exits with 1: every record that no entry of the two-line name list opens is a finding.
+  constexpr int findingsFound = 1;
+  long exportPeak = 0;
+  const double exported =
+      medianSeconds(runs, [&] { exportPeak = runToNull(onGame(bigGame, "export")); });
+  const double checked =
+      medianSeconds(runs, [&] { runToNull(onGame(bigGame, "check"), findingsFound); });
+  const double cat = medianSeconds(runs, [&] { catToNull(path); });
+  const long smallPeak = runToNull(onGame(smallGame, "export"));
+
+  const std::string records = std::to_string(bigPlayers) + " records";
+  const std::string anchorName = "cat of the file, median of " + std::to_string(runs);
+  return {
+      {"ordedit export (CSV, to /dev/null) of " + records + ", warm cache",
+       megabytesPerSecond(bytes, exported), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
+       Goal::ratioAtLeast, 0.01},
+      {"ordedit check of the same file (a finding for each record no entry opens)",
+       megabytesPerSecond(bytes, checked), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
+       Goal::ratioAtLeast, 0.02},
+      {"Peak resident memory of that export", static_cast<double>(exportPeak) / 1024,
+       static_cast<double>(smallPeak) / 1024, "MB",
+       "export of " + std::to_string(smallPlayers) + " records", Goal::ratioAtMost, 1.5},
   };
 }
 
