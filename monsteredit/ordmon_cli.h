@@ -9,8 +9,7 @@
 
 namespace ordmon {
 
-// The files of every backup generation: all twelve levels (the start's backups beside the
-// files stop at level 11).
+// The files of every backup generation: all twelve levels.
 inline constexpr std::array<std::string_view, 12> generationFileNames{
     "monsters.1", "monsters.2", "monsters.3", "monsters.4",  "monsters.5",  "monsters.6",
     "monsters.7", "monsters.8", "monsters.9", "monsters.10", "monsters.11", "monsters.12"};

@@ -10,9 +10,9 @@ inline constexpr console::ProgramInfo info{
     "Edits the monster names of the twelve levels of an Ordwick game. Started without a\n"
     "subcommand, it runs on the terminal from the directory that holds info.dat, whose first\n"
     "line names the game directory (or on the game directory that --game names). It backs up\n"
-    "monsters.1 to monsters.11 to monsters.1a to monsters.11a, and monsters.1 to monsters.12\n"
-    "to a new generation in backups/, before changing anything. The subcommands run without a\n"
-    "terminal; ordmon SUBCOMMAND --help tells more.\n"
+    "monsters.1 to monsters.12 to monsters.1a to monsters.12a, and to a new generation in\n"
+    "backups/, before changing anything. The subcommands run without a terminal;\n"
+    "ordmon SUBCOMMAND --help tells more.\n"
     "Exit status: 0 done, 1 check found something, 2 bad arguments or a file that could not be\n"
     "read or written.\n"};
 
