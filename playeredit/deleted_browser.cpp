@@ -107,6 +107,7 @@ VisitEnd quitVisit(EditorState& state, const DeletedVisit& visit) {
 // One visit of the record at deletedIndex, already loaded into currentPlayer.
 VisitEnd editDeletedPlayer(EditorState& state) {
   DeletedVisit visit;
+  state.loadedPlayer = state.currentPlayer;
   visit.edit.status = unpackStatusString(state.currentPlayer.statusString);
   visit.edit.recordNumber = deletedRecordOnScreen(state);
   for (;;) {

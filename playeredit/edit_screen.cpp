@@ -55,6 +55,7 @@ void editPlayer(EditorState& state, const std::string& alias, const std::string&
   }
   PlayerEdit edit;
   edit.recordNumber = state.foundRecordNumber;
+  state.loadedPlayer = state.currentPlayer;
   edit.status = unpackStatusString(state.currentPlayer.statusString);
   for (;;) {
     drawPlayerScreen(activePlayerScreen, bbsName, state.currentPlayer, edit.status);

@@ -148,11 +148,6 @@ void takeFields(std::string_view record, PlayerRecord& player) {
   normaliseFightCount(player.playerFights);
 }
 
-// Exactly `width` characters: padded with spaces, or cut so that no field runs into the next.
-std::string fitToWidth(const std::string& text, std::size_t width) {
-  return padToWidth(text.substr(0, width), width);
-}
-
 std::string recordText(const PlayerRecord& player) {
   std::string record;
   record.reserve(recordSize);
@@ -328,6 +323,10 @@ std::vector<long> findDeletedRecords(const EditorState& state) {
 std::string padToWidth(std::string text, std::size_t width) {
   if (text.size() < width) text.resize(width, ' ');
   return text;
+}
+
+std::string fitToWidth(const std::string& text, std::size_t width) {
+  return padToWidth(text.substr(0, width), width);
 }
 
 StatusFields unpackStatusString(const std::string& statusString) {

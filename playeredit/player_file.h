@@ -168,6 +168,8 @@ class RecordScan {
 };
 
 std::string padToWidth(std::string text, std::size_t width);
+// Exactly `width` characters: padded with spaces, or cut so that no field runs into the next.
+std::string fitToWidth(const std::string& text, std::size_t width);
 StatusFields unpackStatusString(const std::string& statusString);
 std::string packStatusString(const StatusFields& fields);
 

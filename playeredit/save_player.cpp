@@ -5,7 +5,10 @@
 #include <utility>
 #include <vector>
 
+#include "console.h"
+#include "keyboard.h"
 #include "namelist.h"
+#include "record_merge.h"
 #include "save_changes.h"
 
 namespace ordedit {
@@ -18,9 +21,52 @@ bool holdsEntry(const NameList& list, const NameEntry& entry) {
   });
 }
 
-// The record as edited, whatever players.dat holds for it now.
-FinalRecord editedRecord(const EditorState& state) {
-  return [record = recordBytes(state.currentPlayer)](std::string_view) { return record; };
+// Thrown from inside the transaction, before it writes anything: the record the save would
+// write holds another alias than the one loaded.
+struct RecordTakenMeanwhile {};
+
+// The record as the merge gives it from what players.dat holds for it just before the write;
+// the values that both sides changed go to `conflicts`.
+FinalRecord mergedRecord(const EditorState& state, std::vector<MergeConflict>& conflicts) {
+  return [&state, &conflicts](std::string_view stored) {
+    const PlayerRecord now = playerFromRecord(stored);
+    if (now.alias != state.loadedPlayer.alias) throw RecordTakenMeanwhile{};
+    MergedPlayer merged = mergePlayer(state.loadedPlayer, state.currentPlayer, now);
+    conflicts = std::move(merged.conflicts);
+    return recordBytes(merged.record);
+  };
+}
+
+void reportConflicts(const std::vector<MergeConflict>& conflicts) {
+  if (conflicts.empty()) return;
+  for (const auto& conflict : conflicts)
+    console::printText("The game changed " + std::string(conflict.field) + " to \"" +
+                           conflict.gameValue + "\"; saved \"" + conflict.savedValue + "\".",
+                       console::endLine);
+  console::printText("Press any key.", console::endLine);
+  console::waitKey();
+}
+
+// The save's transaction with the merged record; then the conflicts are shown. Gives whether
+// anything was written. When the record holds another player now, the operator is told, and
+// the name list in memory (which may show a rename or removal that was not written) is read
+// again before the list is next shown.
+bool saveMerged(EditorState& state, std::optional<console::FileChange> nameList,
+                long recordNumber) {
+  std::vector<MergeConflict> conflicts;
+  const std::string alias = state.loadedPlayer.alias;
+  try {
+    savePlayerTransaction(state, std::move(nameList), recordNumber, mergedRecord(state, conflicts));
+  } catch (const RecordTakenMeanwhile&) {
+    console::printText("Record " + std::to_string(recordNumber) + " no longer holds " + alias +
+                           "; nothing was saved. Press any key.",
+                       console::endLine);
+    console::waitKey();
+    state.nameListStale = true;
+    return false;
+  }
+  reportConflicts(conflicts);
+  return true;
 }
 
 }  // namespace
@@ -34,8 +80,8 @@ void saveActivePlayer(EditorState& state, const StatusFields& status, bool alias
                    : renamedNameList(state, state.selectedEntry, state.currentPlayer.alias);
   state.currentPlayer.statusString = packStatusString(status);
   const bool listChanged = nameList.has_value();
-  savePlayerTransaction(state, std::move(nameList), state.foundRecordNumber, editedRecord(state));
-  if (listChanged) noteNameListWritten(state);
+  if (saveMerged(state, std::move(nameList), state.foundRecordNumber) && listChanged)
+    noteNameListWritten(state);
 }
 
 // When the name list already holds the very line (left by an older reactivation whose record
@@ -46,7 +92,7 @@ void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusF
   if (!holdsEntry(state.nameList, entry)) nameLine = nameLineChange(state, entry);
   state.currentPlayer.statusString = packStatusString(status);
   state.nameListStale = true;
-  savePlayerTransaction(state, std::move(nameLine), recordNumber, editedRecord(state));
+  saveMerged(state, std::move(nameLine), recordNumber);
 }
 
 void savePlayerTransaction(EditorState& state, std::optional<console::FileChange> nameList,

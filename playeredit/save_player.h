@@ -1,6 +1,10 @@
 // The two saves of the player editor: the active player's (the name list when the alias
 // changed, and the record at its own number) and a revived player's (a new name-list line, and
-// the record of the deleted player). Each is one transaction: both files or neither.
+// the record of the deleted player). Each is one transaction: both files or neither. Inside it,
+// just before the write, the record is read again: when the game has given it to another alias
+// since loadedPlayer was loaded, nothing is written and the operator is told so; when the game
+// has changed it, what it wrote is merged with the operator's changes (record_merge.h), and the
+// values that both changed are shown after the save.
 #pragma once
 
 #include <optional>

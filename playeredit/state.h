@@ -77,6 +77,7 @@ struct EditorState {
   bool nameListStale = true;
   int selectedEntry = 0;
   PlayerRecord currentPlayer;
+  PlayerRecord loadedPlayer;  // currentPlayer as its edit screen loaded it, for the save's merge
   long foundRecordNumber = 0;
   DeletedBrowsing browsing;
 };
