@@ -273,6 +273,21 @@ TEST_F(DeletedBrowserTest, SavingAfterReactivatingAppendsTheLineThenWritesTheRec
   }
 }
 
+TEST_F(DeletedBrowserTest, ARecordTheGameReusedMeanwhileIsNotRevived) {
+  writeOneDeleted();
+  // The game gives the deleted record to a new player while the operator revives it.
+  const std::string gamesFile = playerRecordBytes(named("Alice")) +
+                                playerRecordBytes(named("Zed", "Gone")) +
+                                playerRecordBytes(named("Bob"));
+  const auto waiting =
+      runSession(browseOnce, Keys{" "} + reviveAsNewt + saveAndQuit,
+                 {{1 + reviveAsNewt.size(), [&] { dir.write("players.dat", gamesFile); }}});
+  ASSERT_TRUE(waiting.scriptExhausted);
+  EXPECT_TRUE(showsRow("Record 2 no longer holds DELETED2; nothing was saved. Press any key."));
+  EXPECT_EQ(dir.read("players.dat"), gamesFile);
+  EXPECT_EQ(dir.read("namelist.dat"), twoNames);
+}
+
 TEST_F(DeletedBrowserTest, NamesThatWouldNotReadBackFromTheNameListAreAskedAgain) {
   struct Case {
     Keys keys;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -96,6 +97,12 @@ class EditScreenTest : public ::testing::Test {
     const auto result = edit(1, keys + saveAndQuit);
     EXPECT_FALSE(result.scriptExhausted);
     return fieldBytes(dir.read("players.dat"), 1, columns);
+  }
+
+  // Edits Alice with the keys and saves, the game changing players.dat just before "q".
+  SessionResult runSaveWithGameWrite(const Keys& keys, std::function<void()> gameWrite) {
+    editRun.selectedEntry = 1;
+    return runSession(editSelectedEntry, keys + saveAndQuit, {{keys.size(), std::move(gameWrite)}});
   }
 
   test_support::GameDirectory dir;
@@ -664,6 +671,77 @@ TEST_F(EditScreenTest, AnEntryWithoutARecordIsReportedAndNothingIsSaved) {
   EXPECT_EQ(test_support::keysLeft(), 3u);
   EXPECT_EQ(dir.read("players.dat"), players);
   EXPECT_EQ(dir.read("namelist.dat"), names);
+}
+
+// The game rewriting a record while the operator has it on screen: what a save then writes.
+struct GameWritesCase {
+  const char* name;
+  Keys keys;                        // the operator's, before the save
+  PlayerFields game;                // Alice's record as the game rewrites it before "q"
+  PlayerFields saved;               // her record afterwards
+  std::vector<std::string> report;  // the lines shown after the save, then a key wait
+};
+
+PlayerFields withMoneyAndExperience(const std::string& money, const std::string& experience) {
+  PlayerFields fields;
+  fields.moneyOnHand = money;
+  fields.experience = experience;
+  return fields;
+}
+
+PlayerFields withStatus(const std::string& status) {
+  PlayerFields fields;
+  fields.statusString = status;
+  return fields;
+}
+
+TEST_F(EditScreenTest, ASaveKeepsWhatTheGameWroteToFieldsTheOperatorLeftAlone) {
+  const Keys moreMoney = Keys{"h"} + line("500");
+  const std::vector<GameWritesCase> cases{
+      {"the game wrote the record unchanged", moreMoney, {}, withMoneyAndExperience(" 500", " 10")},
+      {"the game changed a field the operator did not", moreMoney,
+       withMoneyAndExperience(" 100", " 99"), withMoneyAndExperience(" 500", " 99")},
+      {"both changed the same field",
+       moreMoney,
+       withMoneyAndExperience(" 250", " 10"),
+       withMoneyAndExperience(" 500", " 10"),
+       {"The game changed moneyOnHand to \" 250\"; saved \" 500\".", "Press any key."}},
+      {"both changed different status sub-fields", Keys{"1"}, withStatus("     112 00    0   |"),
+       withStatus("!    112 00    0   |")},
+  };
+  for (const GameWritesCase& c : cases) {
+    writeFiles();
+    const auto gameRewritesAlice = [&] {
+      dir.write("players.dat", playerRecordBytes(c.game) + playerRecordBytes(named("Bob")) +
+                                   playerRecordBytes(named("Carol")));
+    };
+    const auto result = runSaveWithGameWrite(c.keys, gameRewritesAlice);
+    EXPECT_EQ(result.scriptExhausted, !c.report.empty()) << c.name;
+    if (!c.report.empty()) {
+      const int at = rowShowing(c.report.front());
+      EXPECT_GT(at, 0) << c.name;
+      for (std::size_t i = 1; at > 0 && i < c.report.size(); ++i)
+        EXPECT_EQ(row(at + static_cast<int>(i)), c.report[i]) << c.name;
+    }
+    EXPECT_EQ(dir.read("players.dat"), playerRecordBytes(c.saved) +
+                                           playerRecordBytes(named("Bob")) +
+                                           playerRecordBytes(named("Carol")))
+        << c.name;
+    EXPECT_EQ(dir.read("namelist.dat"), threeNames) << c.name;
+  }
+}
+
+TEST_F(EditScreenTest, ARecordTheGameGaveToAnotherAliasIsNotWritten) {
+  writeFiles();
+  const std::string gamesFile = playerRecordBytes(named("Mallory")) +
+                                playerRecordBytes(named("Bob")) + playerRecordBytes(named("Carol"));
+  // A rename too: the name list must stay as it is as well.
+  const auto waiting = runSaveWithGameWrite(Keys{"a"} + line("Alicia") + Keys{"h"} + line("500"),
+                                            [&] { dir.write("players.dat", gamesFile); });
+  ASSERT_TRUE(waiting.scriptExhausted);
+  EXPECT_GT(rowShowing("Record 1 no longer holds Alice; nothing was saved. Press any key."), 0);
+  EXPECT_EQ(dir.read("players.dat"), gamesFile);
+  EXPECT_EQ(dir.read("namelist.dat"), threeNames);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "scripted_terminal.h"
 
 #include <deque>
+#include <utility>
 
 #include "console.h"
 #include "terminal.h"
@@ -10,6 +11,14 @@ namespace test_support {
 namespace {
 
 std::deque<std::string> script;
+std::vector<ChangeBetweenKeys> changes;
+std::size_t keysHandedOver = 0;
+
+// Makes the changes due before the next key, in the order given.
+void makeChangesBeforeNextKey() {
+  for (const auto& due : changes)
+    if (due.keyIndex == keysHandedOver) due.change();
+}
 
 }  // namespace
 
@@ -19,8 +28,10 @@ std::vector<std::string> typed(std::string_view characters) {
   return keys;
 }
 
-void setScript(std::vector<std::string> keys) {
+void setScript(std::vector<std::string> keys, std::vector<ChangeBetweenKeys> changesToMake) {
   script.assign(keys.begin(), keys.end());
+  changes = std::move(changesToMake);
+  keysHandedOver = 0;
 }
 
 std::size_t keysLeft() {
@@ -36,10 +47,12 @@ void terminalPresent(const Screen&) {}
 
 void terminalFetchKeys(std::deque<std::string>& keys, bool wait) {
   if (!wait) return;
+  test_support::makeChangesBeforeNextKey();
   if (test_support::script.empty())
     throw test_support::ScriptExhausted{console::screenText(console::screen())};
   keys.push_back(std::move(test_support::script.front()));
   test_support::script.pop_front();
+  ++test_support::keysHandedOver;
 }
 
 }  // namespace console

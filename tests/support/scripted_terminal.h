@@ -3,6 +3,8 @@
 // has run out is stopped with ScriptExhausted, so a test never hangs.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +18,15 @@ struct ScriptExhausted {
 // Key texts for typed characters, one key per byte ("3\r" is the keys 3 and Enter).
 std::vector<std::string> typed(std::string_view characters);
 
-// Replaces the script with these keys.
-void setScript(std::vector<std::string> keys);
+// A change that another program (the game) makes to the files while the program waits for
+// key number `keyIndex` of the script (from 0), before that key reaches it.
+struct ChangeBetweenKeys {
+  std::size_t keyIndex;
+  std::function<void()> change;
+};
+
+// Replaces the script with these keys, and the changes to make between them.
+void setScript(std::vector<std::string> keys, std::vector<ChangeBetweenKeys> changes = {});
 std::size_t keysLeft();
 
 }  // namespace test_support

@@ -47,9 +47,10 @@ bool GameDirectory::exists(const std::string& name) const {
   return fs::exists(game() / name);
 }
 
-SessionResult runSession(int (*program)(), std::vector<std::string> keys) {
+SessionResult runSession(int (*program)(), std::vector<std::string> keys,
+                         std::vector<ChangeBetweenKeys> changes) {
   console::resetConsole();
-  setScript(std::move(keys));
+  setScript(std::move(keys), std::move(changes));
   SessionResult result;
   try {
     result.status = program();

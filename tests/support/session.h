@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scripted_terminal.h"
+
 namespace test_support {
 
 // A fresh temporary directory holding info.dat that names game/ beside it; the current
@@ -37,8 +39,10 @@ struct SessionResult {
   std::string screen;            // the screen model's text at the end
 };
 
-// Runs `program` on a fresh console with `keys` as the script.
-SessionResult runSession(int (*program)(), std::vector<std::string> keys);
+// Runs `program` on a fresh console with `keys` as the script, and `changes` made to the
+// files between the keys.
+SessionResult runSession(int (*program)(), std::vector<std::string> keys,
+                         std::vector<ChangeBetweenKeys> changes = {});
 
 // Row `number` of the console's screen, without its trailing spaces.
 std::string row(int number);
