@@ -1,9 +1,11 @@
 // The game writing while ORDEDIT saves. A child process plays the game: it appends players to
 // namelist.dat and players.dat, one write each, and rewrites records of its own in place,
-// as fast as it can. Meanwhile the editor runs its save sequences on players of its own, in
-// the order its screens run them: rename (the list rewritten, then the record), delete (the
-// entry removed, the record marked DELETED2) and revive (the line appended, the record
-// written). Afterwards every line and record that either side wrote is there, whole, once.
+// as fast as it can. Meanwhile the editor runs its save sequences on players of its own, as its
+// screens run them: rename (the list rewritten, then the record), delete (the entry removed,
+// the record marked DELETED2) and revive (the line appended, the record written). While each
+// of these players is on the editor's screen, the game plays it too and rewrites its record
+// with new experience. Afterwards every line and record that either side wrote is there,
+// whole, once, and each edited record holds both the editor's changes and the game's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include "console.h"
 #include "namelist.h"
 #include "player_file.h"
+#include "save_player.h"
 #include "session.h"
 #include "state.h"
 
@@ -49,17 +52,47 @@ std::string ownAlias(int number) {
   return "Own" + std::to_string(number);
 }
 
+constexpr std::size_t experienceColumn = 66;  // from 0; 8 wide
+constexpr std::size_t guardNameColumn = 92;   // from 0; 10 wide
+
+// The experience the game gives an editor's player on its `turn`-th rewrite of the record.
+std::string experienceOf(int turn) {
+  std::string text = "x" + std::to_string(turn);
+  text.resize(8, ' ');
+  return text;
+}
+
 void writeAll(int fd, const std::string& bytes) {
   if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(3);
 }
 
+// The game playing an editor's player: the whole record read, its experience changed, the
+// whole record written back, as the game saves a player.
+void playEditorsPlayer(const std::string& players, int number, int turn) {
+  const int fd = open(players.c_str(), O_RDWR);
+  std::string record(240, ' ');
+  const off_t offset = static_cast<off_t>(number - 1) * 240;
+  if (pread(fd, record.data(), 240, offset) != 240) _exit(3);
+  record.replace(experienceColumn, 8, experienceOf(turn));
+  if (pwrite(fd, record.data(), 240, offset) != 240) _exit(3);
+  close(fd);
+}
+
 // The game: until the stop pipe closes, append a player to both files and rewrite one of its
-// own records with a fresh version number, every 0.1 ms or so. Reports how many players it added.
-[[noreturn]] void playTheGame(const std::string& prefix, int stop, int report) {
+// own records with a fresh version number, every 0.1 ms or so; and each time the editor names
+// a record on the `play` pipe, play that player once and answer on `played`. Reports how many
+// players it added.
+[[noreturn]] void playTheGame(const std::string& prefix, int stop, int play, int played,
+                              int report) {
   const std::string names = prefix + "namelist.dat";
   const std::string players = prefix + "players.dat";
   long added = 0;
+  int turns = 0;
   for (char ignored; read(stop, &ignored, 1) < 0 && errno == EAGAIN;) {
+    if (int number = 0; read(play, &number, sizeof number) == sizeof number) {
+      playEditorsPlayer(players, number, ++turns);
+      writeAll(played, std::string(1, '.'));
+    }
     ++added;
     const std::string alias = gameAlias(static_cast<int>(added));
     int fd = open(names.c_str(), O_WRONLY | O_APPEND);
@@ -87,25 +120,50 @@ int indexOfAlias(const ordedit::EditorState& state, const std::string& alias) {
   return 0;
 }
 
-void saveRecord(ordedit::EditorState& state, int number, const std::string& alias) {
-  ordedit::clearPlayerRecord(state.currentPlayer);
-  state.currentPlayer.alias = alias;
-  state.currentPlayer.recordTail = "edited";
-  ordedit::savePlayerRecord(state, number);
+// The game's side of an edit screen: while record `number` is on the screen, the game plays
+// that player once.
+struct GamePlaying {
+  int play;
+  int played;
+  void whileOnScreen(int number) const {
+    if (write(play, &number, sizeof number) != sizeof number) FAIL() << "the game is gone";
+    char answer = 0;
+    if (read(played, &answer, 1) != 1) FAIL() << "the game did not answer";
+  }
+};
+
+// The record is on the screen: kept as loaded, its status unpacked, and the game plays it.
+ordedit::StatusFields openOnScreen(ordedit::EditorState& state, const GamePlaying& game,
+                                   int number) {
+  state.loadedPlayer = state.currentPlayer;
+  game.whileOnScreen(number);
+  return ordedit::unpackStatusString(state.currentPlayer.statusString);
 }
 
 // Rename, delete and revive player `number`, each as its screen saves it.
-void editPlayer(ordedit::EditorState& state, int number) {
+void editPlayer(ordedit::EditorState& state, const GamePlaying& game, int number) {
   const std::string renamed = "Ren" + std::to_string(number);
   ordedit::loadNameList(state);
-  ordedit::renameNameEntry(state, indexOfAlias(state, editorAlias(number)), renamed);
-  saveRecord(state, number, renamed);
+  state.selectedEntry = indexOfAlias(state, editorAlias(number));
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, editorAlias(number)));
+  ordedit::StatusFields status = openOnScreen(state, game, number);
+  state.currentPlayer.alias = renamed;
+  state.currentPlayer.guardName = "Editor";
+  ordedit::saveActivePlayer(state, status, true);
+
   ordedit::loadNameList(state);
-  ordedit::removeNameEntry(state, indexOfAlias(state, renamed));
-  saveRecord(state, number, "DELETED2");
+  state.selectedEntry = indexOfAlias(state, renamed);
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, renamed));
+  status = openOnScreen(state, game, number);
+  state.currentPlayer.alias = "DELETED2";
+  ordedit::saveActivePlayer(state, status, true);
+
   const std::string revived = "Rev" + std::to_string(number);
-  ordedit::appendNameLine(state, {revived + " Person", revived});
-  saveRecord(state, number, revived);
+  ordedit::loadPlayerByNumber(state, number);
+  status = openOnScreen(state, game, number);
+  state.currentPlayer.alias = revived;
+  status.daysSinceLastPlay = "0";
+  ordedit::saveRevivedPlayer(state, {revived + " Person", revived}, status, number);
 }
 
 TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
@@ -123,25 +181,37 @@ TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
   dir.write("players.dat", players);
 
   int stop[2];
+  int play[2];
+  int played[2];
   int report[2];
   ASSERT_EQ(pipe(stop), 0);
+  ASSERT_EQ(pipe(play), 0);
+  ASSERT_EQ(pipe(played), 0);
   ASSERT_EQ(pipe(report), 0);
   fcntl(stop[0], F_SETFL, O_NONBLOCK);
+  fcntl(play[0], F_SETFL, O_NONBLOCK);
   const pid_t game = fork();
   ASSERT_GE(game, 0);
   if (game == 0) {
     close(stop[1]);
+    close(play[1]);
+    close(played[0]);
     close(report[0]);
-    playTheGame(dir.prefix(), stop[0], report[1]);
+    playTheGame(dir.prefix(), stop[0], play[0], played[1], report[1]);
   }
   close(stop[0]);
+  close(play[0]);
+  close(played[1]);
   close(report[1]);
 
   ordedit::EditorState state;
   state.gameDirectory = dir.prefix();
-  for (int number = 1; number <= editorPlayers; ++number) editPlayer(state, number);
+  const GamePlaying gamePlaying{play[1], played[0]};
+  for (int number = 1; number <= editorPlayers; ++number) editPlayer(state, gamePlaying, number);
 
   close(stop[1]);
+  close(play[1]);
+  close(played[0]);
   char text[32] = {};
   ASSERT_GT(read(report[0], text, sizeof text - 1), 0);
   close(report[0]);
@@ -167,17 +237,20 @@ TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
   for (const auto& [line, count] : lines)
     EXPECT_EQ(count, 0) << "a line nobody wrote, or torn: " << line;
 
-  // players.dat: the editor's records revived, the game's own at their last version, every
-  // added record whole in the order the game wrote them.
+  // players.dat: the editor's records revived, with the editor's guard name and the experience
+  // of the game's last turn with each (the third of three turns); the game's own at their last
+  // version; every added record whole in the order the game wrote them.
   const std::string after = dir.read("players.dat");
   ASSERT_EQ(after.size(), static_cast<std::size_t>(editorPlayers + gamePlayers + added) * 240);
   const auto recordAt = [&](int number) { return after.substr((number - 1) * 240u, 240); };
   for (int number = 1; number <= editorPlayers; ++number) {
-    std::string expected(240, ' ');
-    expected.replace(0, 3 + std::to_string(number).size(), "Rev" + std::to_string(number));
-    expected.replace(110, 6, "edited");
-    EXPECT_EQ(recordAt(number).substr(0, 15), expected.substr(0, 15)) << "record " << number;
-    EXPECT_EQ(recordAt(number).substr(110, 6), "edited") << "record " << number;
+    std::string alias = "Rev" + std::to_string(number);
+    alias.resize(15, ' ');
+    EXPECT_EQ(recordAt(number).substr(0, 15), alias) << "record " << number;
+    EXPECT_EQ(recordAt(number).substr(guardNameColumn, 10), "Editor    ") << "record " << number;
+    EXPECT_EQ(recordAt(number).substr(experienceColumn, 8), experienceOf(3 * number))
+        << "record " << number;
+    EXPECT_EQ(recordAt(number).substr(110, 5), "start") << "record " << number;
   }
   for (int own = 1; own <= gamePlayers; ++own) {
     int last = 0;
