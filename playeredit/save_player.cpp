@@ -54,15 +54,14 @@ void reportConflicts(const std::vector<MergeConflict>& conflicts) {
 bool saveMerged(EditorState& state, std::optional<console::FileChange> nameList,
                 long recordNumber) {
   std::vector<MergeConflict> conflicts;
-  const std::string alias = state.loadedPlayer.alias;
   try {
     savePlayerTransaction(state, std::move(nameList), recordNumber, mergedRecord(state, conflicts));
   } catch (const RecordTakenMeanwhile&) {
-    console::printText("Record " + std::to_string(recordNumber) + " no longer holds " + alias +
-                           "; nothing was saved. Press any key.",
+    state.nameListStale = true;
+    console::printText("Record " + std::to_string(recordNumber) + " no longer holds " +
+                           state.loadedPlayer.alias + "; nothing was saved. Press any key.",
                        console::endLine);
     console::waitKey();
-    state.nameListStale = true;
     return false;
   }
   reportConflicts(conflicts);

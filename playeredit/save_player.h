@@ -27,7 +27,8 @@ void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusF
 
 // The transaction both saves end in: the name list's change, if any, and record
 // `recordNumber` as `finalRecord` gives it, written all or nothing; then currentPlayer is
-// cleared. Throws FatalError with both files as they were.
+// cleared. `finalRecord` runs before anything is written, so what it throws leaves both files
+// untouched. Throws FatalError with both files as they were.
 void savePlayerTransaction(EditorState& state, std::optional<console::FileChange> nameList,
                            long recordNumber, const FinalRecord& finalRecord);
 

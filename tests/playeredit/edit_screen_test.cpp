@@ -742,6 +742,7 @@ TEST_F(EditScreenTest, ARecordTheGameGaveToAnotherAliasIsNotWritten) {
   EXPECT_GT(rowShowing("Record 1 no longer holds Alice; nothing was saved. Press any key."), 0);
   EXPECT_EQ(dir.read("players.dat"), gamesFile);
   EXPECT_EQ(dir.read("namelist.dat"), threeNames);
+  EXPECT_TRUE(editRun.state.nameListStale);  // the rename in memory was not written
 }
 
 }  // namespace
