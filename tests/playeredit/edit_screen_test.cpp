@@ -676,10 +676,10 @@ TEST_F(EditScreenTest, AnEntryWithoutARecordIsReportedAndNothingIsSaved) {
 // The game rewriting a record while the operator has it on screen: what a save then writes.
 struct GameWritesCase {
   const char* name;
-  Keys keys;                        // the operator's, before the save
-  PlayerFields game;                // Alice's record as the game rewrites it before "q"
-  PlayerFields saved;               // her record afterwards
-  std::vector<std::string> report;  // the lines shown after the save, then a key wait
+  Keys keys;                             // the operator's, before the save
+  PlayerFields game;                     // Alice's record as the game rewrites it before "q"
+  PlayerFields saved;                    // her record afterwards
+  std::vector<std::string> report = {};  // the lines shown after the save, then a key wait
 };
 
 PlayerFields withMoneyAndExperience(const std::string& money, const std::string& experience) {

@@ -61,7 +61,7 @@ struct MergeCase {
   std::function<void(PlayerRecord&)> operatorEdits;
   std::function<void(PlayerRecord&)> gameWrites;
   std::function<void(PlayerRecord&)> expectedChanges;  // to the loaded record
-  std::vector<MergeConflict> conflicts;
+  std::vector<MergeConflict> conflicts = {};
 };
 
 bool sameRecord(const PlayerRecord& a, const PlayerRecord& b, std::string& differing) {
