@@ -15,8 +15,11 @@ fi
 
 mapfile -t checked < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' 'playeredit/*.cpp' 'monsteredit/*.cpp')
 jobs=$(nproc 2>/dev/null || echo 2)
+# The build's flags are GCC's: clang-tidy is told to pass over the warning options clang lacks
+# (-Wno-restrict), which a -Werror build would otherwise turn into errors.
 if ! printf '%s\n' "${checked[@]}" |
-  xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet 2>/dev/null; then
+  xargs -P "$jobs" -n 1 clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option \
+    2>/dev/null; then
   echo "check-style: clang-tidy found the problems above" >&2
   exit 1
 fi
