@@ -252,14 +252,16 @@ TEST(TerminalE2ETest, SuspendAndResumeRepaints) {
     ASSERT_TRUE(session.waitUntil([&] { return !session.alternateScreen(); })) << name;
     expectTerminalRestored(session, name);
     session.signal(SIGCONT);
+    // The repaint may reach the emulator in several reads: it is whole once no cell is unpainted.
     ASSERT_TRUE(session.waitUntil([&] {
       return session.alternateScreenEntries() == 2 && session.alternateScreen() &&
-             session.rowText(4) == "Press any key";
+             session.firstUnpaintedCell().empty();
     })) << name
+        << session.firstUnpaintedCell() << "\n"
         << session.screenText();
+    EXPECT_EQ(session.rowText(4), "Press any key") << name;
     EXPECT_EQ(session.rowText(1), backupNoticeRows[0]) << name;
     EXPECT_EQ(e2e::pcForeground(session.cellAt(1, 1)), 14) << name;
-    EXPECT_EQ(session.firstUnpaintedCell(), "") << name;
     session.sendBytes(" ");
     EXPECT_TRUE(session.waitUntil([&] { return game.exists("players.fbl"); })) << name;
     session.signal(SIGTERM);
