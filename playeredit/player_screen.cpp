@@ -72,42 +72,37 @@ constexpr char keyShownIn(std::string_view label) {
              : console::lowerCased(label[at + 2]);
 }
 
-// Whether the key a label shows is the key of the field command of that line's field, or the
-// label shows none and the field has no command.
-constexpr bool showsItsCommand(std::string_view label, const FieldCommand* command) {
-  const char key = keyShownIn(label);
-  return command ? key == command->key[0] : key == '\0';
+// The key of the field command that changes the field or sub-field, or '\0' for none. (Keys,
+// not pointers: a sanitizer build cannot compare an address with null in a constant.)
+constexpr char keyOfField(std::string PlayerRecord::*field) {
+  for (const FieldCommand& command : fieldCommands)
+    if (command.field == field) return command.key[0];
+  return '\0';
 }
 
-constexpr const FieldCommand* commandOfField(std::string PlayerRecord::*field) {
+constexpr char keyOfSubField(std::string StatusFields::*subField) {
   for (const FieldCommand& command : fieldCommands)
-    if (command.field == field) return &command;
-  return nullptr;
-}
-
-constexpr const FieldCommand* commandOfSubField(std::string StatusFields::*subField) {
-  for (const FieldCommand& command : fieldCommands)
-    if (command.subField == subField) return &command;
-  return nullptr;
+    if (command.subField == subField) return command.key[0];
+  return '\0';
 }
 
 // Every field command's key shows in the label of its field's line, and no label shows a key
 // that is not its field's command: a command added to the table needs its key in the label.
 constexpr bool labelsShowTheFieldCommands() {
-  const FieldCommand* alias = commandOfField(&PlayerRecord::alias);
-  if (!showsItsCommand(activePlayerScreen.aliasLabel, alias) ||
-      !showsItsCommand(deletedPlayerScreen.aliasLabel, alias))
+  const char alias = keyOfField(&PlayerRecord::alias);
+  if (keyShownIn(activePlayerScreen.aliasLabel) != alias ||
+      keyShownIn(deletedPlayerScreen.aliasLabel) != alias)
     return false;
-  std::size_t shown = alias ? 1 : 0;
+  std::size_t shown = alias != '\0' ? 1 : 0;
   for (const auto& line : recordLines) {
-    const FieldCommand* command = commandOfField(line.field);
-    if (!showsItsCommand(line.label, command)) return false;
-    if (command) ++shown;
+    const char key = keyOfField(line.field);
+    if (keyShownIn(line.label) != key) return false;
+    if (key != '\0') ++shown;
   }
   for (const auto& line : statusLines) {
-    const FieldCommand* command = commandOfSubField(line.field);
-    if (!showsItsCommand(line.label, command)) return false;
-    if (command) ++shown;
+    const char key = keyOfSubField(line.field);
+    if (keyShownIn(line.label) != key) return false;
+    if (key != '\0') ++shown;
   }
   return shown == fieldCommands.size();
 }

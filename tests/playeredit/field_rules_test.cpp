@@ -32,7 +32,7 @@ Ruling ruleOn(const FieldCommand& command, const PlayerRecord& player, const Ans
   return command.rule(command, {player, noGame, 1}, answer);
 }
 
-TEST(FieldRules, EachNameIsTheFieldItsCommandChanges) {
+TEST(FieldRules, EachNameIsTheFieldItsCommandChangesByARule) {
   // Every field holds its own name, so each command's current value is its name.
   const PlayerRecord player{
       "alias",        "moneyOnHand",  "moneyInStash", "sex",        "escapeCode", "statusString",
@@ -43,8 +43,10 @@ TEST(FieldRules, EachNameIsTheFieldItsCommandChanges) {
       "hasUnfairAdvantage", "canFlirtWithNurse", "nextFlirtLevel",       "bedpostNotches",
       "daysSinceLastPlay",  "timesEscaped",      "canPlayPrank",         "unshownFlag",
       "canBeANuisance",     "hasLookedAtMap",    "guessedCodesCount",    "lookedInTrashCan"};
-  for (const FieldCommand& command : ordedit::fieldCommands)
+  for (const FieldCommand& command : ordedit::fieldCommands) {
     EXPECT_EQ(ordedit::currentValue(command, player, status), command.name) << command.key;
+    EXPECT_NE(command.rule, nullptr) << command.key;
+  }
 }
 
 // The player the rules judge for: a level and an amount of money held.
