@@ -8,6 +8,7 @@
 
 #include "glyphs.h"
 #include "keyboard.h"
+#include "utf8.h"
 
 namespace console {
 
@@ -254,25 +255,6 @@ Step controlStep(char byte) {
     default:
       return Step{1, std::string(1, byte)};
   }
-}
-
-// The length of the UTF-8 form that a lead byte begins (0: it begins none), and the range of
-// its second byte, which rules out overlong forms, surrogates and values past U+10FFFF.
-struct Utf8Lead {
-  std::size_t length;
-  std::uint8_t secondLowest;
-  std::uint8_t secondHighest;
-};
-
-Utf8Lead utf8Lead(std::uint8_t lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return {2, 0x80, 0xBF};
-  if (lead == 0xE0) return {3, 0xA0, 0xBF};
-  if (lead == 0xED) return {3, 0x80, 0x9F};
-  if (lead >= 0xE1 && lead <= 0xEF) return {3, 0x80, 0xBF};
-  if (lead == 0xF0) return {4, 0x90, 0xBF};
-  if (lead >= 0xF1 && lead <= 0xF3) return {4, 0x80, 0xBF};
-  if (lead == 0xF4) return {4, 0x80, 0x8F};
-  return {0, 0, 0};
 }
 
 // A broken form is dropped up to the byte that does not fit, which is decoded afresh.
