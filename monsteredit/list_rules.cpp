@@ -1,0 +1,61 @@
+#include "list_rules.h"
+
+#include <cmath>
+#include <cstddef>
+#include <utility>
+
+namespace ordmon {
+
+namespace {
+
+constexpr std::size_t maxEditedNameLength = 15;
+
+std::string noEntry(int monsterCount) {
+  return "There is no monster of that number (1 to " + std::to_string(monsterCount) + ").";
+}
+
+}  // namespace
+
+bool listIsFull(const MonsterList& list) {
+  return list.monsterCount + 1 > maxMonsters;
+}
+
+bool holdsLastMonster(const MonsterList& list) {
+  return list.monsterCount - 1 < 1;
+}
+
+std::optional<int> chosenEntry(float number, int monsterCount) {
+  if (!(number > 0 && number <= static_cast<float>(monsterCount))) return std::nullopt;
+  const int entry = static_cast<int>(std::nearbyint(number));
+  if (entry < 1) return std::nullopt;
+  return entry;
+}
+
+std::optional<std::string> addMonster(MonsterList& list, const std::string& name) {
+  if (listIsFull(list)) return std::string(listFullMessage);
+  if (name.empty()) return "An empty name adds nothing.";
+  list.names[static_cast<std::size_t>(list.monsterCount)] = name;
+  ++list.monsterCount;
+  return std::nullopt;
+}
+
+std::optional<std::string> deleteMonster(MonsterList& list, float number) {
+  if (holdsLastMonster(list)) return std::string(lastMonsterMessage);
+  const auto entry = chosenEntry(number, list.monsterCount);
+  if (!entry) return noEntry(list.monsterCount);
+  std::swap(list.names[static_cast<std::size_t>(*entry - 1)],
+            list.names[static_cast<std::size_t>(list.monsterCount - 1)]);
+  --list.monsterCount;
+  return std::nullopt;
+}
+
+std::optional<std::string> renameMonster(MonsterList& list, float number, const std::string& name) {
+  const auto entry = chosenEntry(number, list.monsterCount);
+  if (!entry) return noEntry(list.monsterCount);
+  if (name.empty() || name.size() > maxEditedNameLength)
+    return "A monster's new name has 1 to " + std::to_string(maxEditedNameLength) + " characters.";
+  list.names[static_cast<std::size_t>(*entry - 1)] = name;
+  return std::nullopt;
+}
+
+}  // namespace ordmon

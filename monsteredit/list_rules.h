@@ -1,0 +1,33 @@
+// The rules of the editor's list commands without the screen: whether a name can be added, a
+// number deleted or renamed, and the change itself. The screen's commands and ordmon set both
+// use them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "ordmon_state.h"
+
+namespace ordmon {
+
+inline constexpr std::string_view listFullMessage = "Can't have that many monsters, yet.";
+inline constexpr std::string_view lastMonsterMessage =
+    "Must have at least one monster in the file.";
+
+bool listIsFull(const MonsterList& list);        // no room for another name
+bool holdsLastMonster(const MonsterList& list);  // a delete would leave none
+
+// The entry a typed number picks: 0 < n <= monsterCount, then rounded to the nearest whole
+// number with halves to the even one. A number that rounds to 0 picks nothing.
+std::optional<int> chosenEntry(float number, int monsterCount);
+
+// Each changes the list, or gives the reason it refuses and changes nothing.
+// The name goes after the last one.
+std::optional<std::string> addMonster(MonsterList& list, const std::string& name);
+// The last name takes the deleted one's place; the deleted name stays just above the count.
+std::optional<std::string> deleteMonster(MonsterList& list, float number);
+// A new name of 1 to 15 characters for the entry the number picks.
+std::optional<std::string> renameMonster(MonsterList& list, float number, const std::string& name);
+
+}  // namespace ordmon
