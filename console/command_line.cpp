@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "backup_generations.h"
+#include "console.h"
 #include "fatal_error.h"
 #include "gamedir.h"
 #include "report_output.h"
+#include "screen.h"
 
 namespace console {
 
@@ -79,6 +81,19 @@ int printOut(const ProgramInfo& info, const std::string& text) {
   }
 }
 
+// A subcommand has no screen: what the shared code printed on the console (a backup copy that
+// failed, a save it finished) goes to standard error, one line a row.
+void reportConsoleText(const ProgramInfo& info, const Subcommand& subcommand) {
+  for (int row = 1; row <= screenRows; ++row) {
+    std::string text = rowText(screen(), row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty())
+      std::fprintf(stderr, "%s %s: %s\n", info.name, std::string(subcommand.name).c_str(),
+                   text.c_str());
+  }
+  clearScreen();
+}
+
 }  // namespace
 
 std::string withSeparator(std::string directory) {
@@ -135,15 +150,19 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 
 int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcommand,
                   const CommandLineChoice& choice) {
+  int status = subcommandErrorStatus;
   try {
     const std::string directory =
         choice.gameDirectory ? *choice.gameDirectory : readGameDirectory();
-    return subcommand.run(SubcommandRun{choice, directory});
+    status = subcommand.run(SubcommandRun{choice, directory});
   } catch (const FatalError& error) {
+    reportConsoleText(program.info, subcommand);
     std::fprintf(stderr, "%s %s: %s (%s)\n", program.info.name,
                  std::string(subcommand.name).c_str(), error.what(), error.where.c_str());
     return subcommandErrorStatus;
   }
+  reportConsoleText(program.info, subcommand);
+  return status;
 }
 
 }  // namespace console

@@ -27,13 +27,21 @@ void showBackupNotice() {
   console::waitKey();
 }
 
-// Copies monsters.1 to monsters.12 to monsters.1a to monsters.12a; a failed copy is reported
-// on the screen and the program goes on. A save that a kill interrupted is finished (or
-// undone) first, and the temporaries it left are cleared.
-void backUpLevelFiles(const OrdmonState& state) {
-  console::recoverInterruptedSaves(state.gameDirectory);
+void startUp(OrdmonState& state) {
+  console::clearScreen();
+  state.gameDirectory = console::readGameDirectory();
+  state.commandKey = ">";
+  state.currentLevel = 1;
+  showBackupNotice();
+  backUpLevelFiles(state.gameDirectory);
+}
+
+}  // namespace
+
+void backUpLevelFiles(const std::string& gameDirectory) {
+  console::recoverInterruptedSaves(gameDirectory);
   for (int level = 1; level <= levelCount; ++level) {
-    const std::string fileName = levelFileNameFor(state.gameDirectory, level);
+    const std::string fileName = levelFileNameFor(gameDirectory, level);
     console::removeStrayTemporaries(fileName, console::FileRole::data);
     console::removeStrayTemporaries(fileName + "a", console::FileRole::backup);
     std::string line = "copy " + fileName;
@@ -42,19 +50,8 @@ void backUpLevelFiles(const OrdmonState& state) {
     line += 'a';
     console::runCommand(line);
   }
-  keepBackupGeneration(state.gameDirectory);
+  keepBackupGeneration(gameDirectory);
 }
-
-void startUp(OrdmonState& state) {
-  console::clearScreen();
-  state.gameDirectory = console::readGameDirectory();
-  state.commandKey = ">";
-  state.currentLevel = 1;
-  showBackupNotice();
-  backUpLevelFiles(state);
-}
-
-}  // namespace
 
 int runOrdmon() {
   OrdmonState state;

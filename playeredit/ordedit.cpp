@@ -42,7 +42,12 @@ void startUp(EditorState& state) {
   for (std::string_view line : backupNotice) console::printColoured(line, console::endLine);
   console::printText("Press any key", console::stayOnLine);
   console::waitKey();
-  const std::string& directory = state.gameDirectory;
+  backUpPlayerFiles(state.gameDirectory);
+}
+
+}  // namespace
+
+void backUpPlayerFiles(const std::string& directory) {
   console::recoverInterruptedSaves(directory);
   for (const auto& file : backedUpFiles) {
     const std::string data = directory + std::string(file.data);
@@ -56,8 +61,6 @@ void startUp(EditorState& state) {
   }
   keepBackupGeneration(directory);
 }
-
-}  // namespace
 
 int runOrdedit() {
   EditorState state;

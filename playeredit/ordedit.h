@@ -1,9 +1,16 @@
 // ORDEDIT, the player editor, as a whole program.
 #pragma once
 
+#include <string>
+
 namespace ordedit {
 
 inline constexpr const char* moduleName = "ORDEDIT";
+
+// What every start does after its notice, before anything is read: finishes (or undoes) a save
+// a kill interrupted, copies namelist.dat and players.dat to their .fbl backups (a failed copy
+// is reported on the console and the program goes on) and keeps a backup generation.
+void backUpPlayerFiles(const std::string& gameDirectory);
 
 // Runs the player editor on the current console; gives the exit status.
 int runOrdedit();
