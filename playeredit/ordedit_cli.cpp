@@ -4,6 +4,7 @@
 #include "backup_generations.h"
 #include "player_check.h"
 #include "player_export.h"
+#include "player_set.h"
 #include "usage.h"
 
 namespace ordedit {
@@ -13,6 +14,7 @@ namespace {
 using Option = console::SubcommandOption;
 
 constexpr std::array reportOptions{Option::json, Option::output};
+constexpr std::array setOptions{Option::arguments, Option::dryRun, Option::keep};
 constexpr std::array restoreOptions{Option::when, Option::dryRun, Option::keep};
 
 int listBackups(const console::SubcommandRun& run) {
@@ -23,9 +25,11 @@ int restoreBackup(const console::SubcommandRun& run) {
   return console::restoreBackup(run, backedUpFileNames);
 }
 
-constexpr std::array<console::Subcommand, 4> subcommands{{
+constexpr std::array<console::Subcommand, 5> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
     {"export", "Print every player as CSV or JSON lines", reportOptions, runExport},
+    {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
+     "The alias, then FIELD=VALUE for each change (fields named as export names them)"},
     {"backups", "List the backup generations", reportOptions, listBackups},
     {"restore", "Put a backup generation back", restoreOptions, restoreBackup},
 }};
