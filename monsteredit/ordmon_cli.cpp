@@ -4,6 +4,7 @@
 #include "backup_generations.h"
 #include "monster_check.h"
 #include "monster_export.h"
+#include "monster_set.h"
 #include "usage.h"
 
 namespace ordmon {
@@ -13,6 +14,7 @@ namespace {
 using Option = console::SubcommandOption;
 
 constexpr std::array reportOptions{Option::json, Option::output};
+constexpr std::array setOptions{Option::arguments, Option::dryRun, Option::keep};
 constexpr std::array restoreOptions{Option::when, Option::dryRun, Option::keep};
 
 int listBackups(const console::SubcommandRun& run) {
@@ -23,9 +25,11 @@ int restoreBackup(const console::SubcommandRun& run) {
   return console::restoreBackup(run, generationFileNames);
 }
 
-constexpr std::array<console::Subcommand, 4> subcommands{{
+constexpr std::array<console::Subcommand, 5> subcommands{{
     {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
     {"export", "Print every level's monsters as CSV or JSON lines", reportOptions, runExport},
+    {"set", "Change one level: LEVEL add NAME..., LEVEL delete N or LEVEL rename N NAME",
+     setOptions, runSet, "The level, the operation and its names or numbers"},
     {"backups", "List the backup generations", reportOptions, listBackups},
     {"restore", "Put a backup generation back", restoreOptions, restoreBackup},
 }};

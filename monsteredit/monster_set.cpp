@@ -1,0 +1,132 @@
+#include "monster_set.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "fatal_error.h"
+#include "level_file.h"
+#include "list_rules.h"
+#include "numbers.h"
+#include "ordmon.h"
+#include "report_output.h"
+#include "usage.h"
+#include "utf8.h"
+
+namespace ordmon {
+
+namespace {
+
+constexpr int refusedStatus = 1;
+const std::string where = "set";
+
+[[noreturn]] void badArguments(const std::string& message) {
+  throw console::FatalError(message +
+                                " (give LEVEL add NAME..., LEVEL delete NUMBER or "
+                                "LEVEL rename NUMBER NAME)",
+                            where);
+}
+
+int levelOf(const std::string& text) {
+  for (int level = 1; level <= levelCount; ++level)
+    if (text == levelText(level)) return level;
+  badArguments("No level " + text + " (1 to " + std::to_string(levelCount) + ")");
+}
+
+// A number as the editor's questions read it; nothing when it is none.
+std::optional<float> numberOf(const std::string& text) {
+  const console::ParsedNumber number = console::parseNumber(text);
+  if (number.status != console::NumberStatus::ok) return std::nullopt;
+  return number.value;
+}
+
+struct Operation {
+  std::string_view name;
+  std::size_t arguments;  // after the operation's name; 0 for one or more
+  std::optional<std::string> (*apply)(MonsterList& list, const std::vector<std::string>& values);
+};
+
+std::optional<std::string> addNames(MonsterList& list, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (auto refusal = addMonster(list, name)) return name + ": " + *refusal;
+  return std::nullopt;
+}
+
+std::optional<std::string> deleteNumber(MonsterList& list, const std::vector<std::string>& values) {
+  const auto number = numberOf(values[0]);
+  if (!number) return values[0] + ": Not a number.";
+  return deleteMonster(list, *number);
+}
+
+std::optional<std::string> renameNumber(MonsterList& list, const std::vector<std::string>& values) {
+  const auto number = numberOf(values[0]);
+  if (!number) return values[0] + ": Not a number.";
+  return renameMonster(list, *number, values[1]);
+}
+
+constexpr std::array<Operation, 3> operations{{
+    {"add", 0, addNames},
+    {"delete", 1, deleteNumber},
+    {"rename", 2, renameNumber},
+}};
+
+void appendNames(std::string& out, const MonsterList& list) {
+  for (int number = 1; number <= list.monsterCount; ++number)
+    out += "  " + std::to_string(number) + ": " +
+           console::utf8FromCp437(list.names[static_cast<std::size_t>(number - 1)]) + "\n";
+}
+
+}  // namespace
+
+LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& arguments) {
+  if (arguments.size() < 2) badArguments("Too few arguments");
+  const int level = levelOf(arguments[0]);
+  const Operation* operation = nullptr;
+  for (const Operation& candidate : operations)
+    if (candidate.name == arguments[1]) operation = &candidate;
+  if (!operation) badArguments("No operation " + arguments[1]);
+  const std::size_t given = arguments.size() - 2;
+  if (operation->arguments == 0 ? given == 0 : given != operation->arguments)
+    badArguments("Wrong number of arguments for " + arguments[1]);
+  state.currentLevel = level;
+  loadMonsterLevel(state, level);
+  LevelChange change{state.monsters, std::nullopt};
+  std::vector<std::string> values;
+  for (std::size_t i = 2; i < arguments.size() && !change.refusal; ++i) {
+    if (auto bytes = console::cp437FromUtf8(arguments[i]))
+      values.push_back(std::move(*bytes));
+    else
+      change.refusal = arguments[i] + ": holds a character that code page 437 has no glyph for";
+  }
+  if (!change.refusal) change.refusal = operation->apply(state.monsters, values);
+  if (change.refusal) state.monsters = change.before;
+  return change;
+}
+
+int runSet(const console::SubcommandRun& run) {
+  OrdmonState state;
+  state.gameDirectory = run.gameDirectory;
+  LevelChange change = changeLevel(state, run.choice.arguments);
+  if (!change.refusal && !run.choice.dryRun) {
+    // Backed up as at a start, which may finish a save a kill interrupted: then afresh.
+    backUpLevelFiles(run.gameDirectory);
+    state = OrdmonState{};
+    state.gameDirectory = run.gameDirectory;
+    change = changeLevel(state, run.choice.arguments);
+  }
+  if (change.refusal) {
+    std::fprintf(stderr, "%s set: %s\n", info.name, change.refusal->c_str());
+    return refusedStatus;
+  }
+  std::string text = "monsters." + levelText(state.currentLevel) + " before:\n";
+  appendNames(text, change.before);
+  text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";
+  appendNames(text, state.monsters);
+  if (!run.choice.dryRun) saveMonsterLevel(state);
+  console::ReportOutput output;
+  output.write(text);
+  output.finish();
+  return 0;
+}
+
+}  // namespace ordmon

@@ -1,0 +1,29 @@
+// ordmon set: one change to one level's monsters from a script, by the rules of the editor's
+// add, delete and edit commands and through its save.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "ordmon_state.h"
+
+namespace ordmon {
+
+struct LevelChange {
+  MonsterList before;                  // the level as loaded
+  std::optional<std::string> refusal;  // the level is then as loaded
+};
+
+// LEVEL add NAME..., LEVEL delete NUMBER or LEVEL rename NUMBER NAME: loads the level into
+// `state` and changes it there. Names are UTF-8, held as their CP437 bytes. Throws FatalError
+// for arguments that are none of these.
+LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& arguments);
+
+// Prints the level's names before and after; --dry-run writes nothing, else the level files
+// are backed up as at a start and the level saved as the editor saves it. Gives 0, or 1 when
+// the change was refused.
+int runSet(const console::SubcommandRun& run);
+
+}  // namespace ordmon
