@@ -5,7 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "field_commands.h"
 #include "items.h"
+#include "keyboard.h"
 #include "namelist.h"
 #include "player_file.h"
 #include "record_openers.h"
@@ -59,6 +61,31 @@ void checkNameLines(const std::string& bytes, console::FindingReport& report) {
   }
 }
 
+// The values of a record that an edit screen opens which its own command would refuse, were
+// the operator to type them again; and a status string that does not end in its "|". The alias
+// is left to the name-list findings (its rule searches the whole file for every record).
+void checkValues(const std::string& gameDirectory, long number, std::string_view record,
+                 console::FindingReport& report) {
+  const PlayerRecord player = playerFromRecord(record);
+  if (player.statusString.size() != statusStringWidth || player.statusString.back() != '|')
+    report.add({playerFile, "record", number, "status-shape",
+                "statusString " + quoted(player.statusString) + " does not end in \"|\""});
+  const StatusFields status = unpackStatusString(player.statusString);
+  for (const FieldCommand& command : fieldCommands) {
+    if (command.rule == newAlias) continue;
+    const std::string& value = currentValue(command, player, status);
+    const RuledRecord ruled{player, gameDirectory, number};
+    const Ruling asStored = ruleOnText(command, ruled, value);
+    if (asStored.accepted()) continue;
+    // The weapon and defense letters are typed in lower case and stored in upper case.
+    const Ruling lowerCased = ruleOnText(command, ruled, console::lowerCased(value));
+    if (lowerCased.accepted() && lowerCased.value == value) continue;
+    report.add({playerFile, "record", number, "refused-value",
+                std::string(command.name) + " " + quoted(value) +
+                    " is a value its edit-screen command refuses: " + asStored.refusal});
+  }
+}
+
 struct RecordTally {
   long records = 0;
   long endOfData = 0;        // the first record that ends the player data, 0 for none
@@ -84,7 +111,11 @@ void checkRecords(const std::string& gameDirectory, const NameList& list,
     const bool endsData = endsPlayerData(record);
     if (tally.endOfData != 0 && !endsData) ++tally.playersAfterEnd;
     if (tally.endOfData == 0 && endsData) tally.endOfData = number;
-    if (entries.empty() && !endsData && !isDeletedRecord(record) && record.size() == recordSize)
+    const bool deleted = isDeletedRecord(record);
+    if (record.size() < recordSize) continue;
+    if (!entries.empty() || deleted)
+      checkValues(gameDirectory, number, record, report);
+    else if (!endsData)
       report.add({playerFile, "record", number, "unlisted-record",
                   "alias " + quoted(playerFromRecord(record).alias) +
                       " is not deleted, and no name-list entry opens it"});

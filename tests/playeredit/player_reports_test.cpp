@@ -30,6 +30,15 @@ std::string recordOf(const std::string& alias) {
   return playerRecordBytes(fields);
 }
 
+// A record of the alias whose field `member` holds `value`.
+std::string recordWith(const std::string& alias, std::string PlayerFields::*member,
+                       const std::string& value) {
+  PlayerFields fields;
+  fields.alias = alias;
+  fields.*member = value;
+  return playerRecordBytes(fields);
+}
+
 std::string recordsOf(std::initializer_list<const char*> aliases) {
   std::string bytes;
   for (const char* alias : aliases) bytes += recordOf(alias);
@@ -130,6 +139,22 @@ TEST_F(PlayerReportsTest, EachFindingFromAFixtureOfItsOwn) {
        {{p, "record", 3, "unlisted-record"}}},
       {"a partial last record", names, players + "Cy", {{p, "record", 3, "partial-record"}}},
       {"51 entries", fifty, fiftyPlayers, {{n, "", 0, "too-many-entries"}}},
+      {"values the edit screen's commands refuse, a deleted record's too",
+       names,
+       recordWith("Annie", &PlayerFields::kills, "abc") +
+           recordWith("Bobby", &PlayerFields::experience, " 0") +
+           recordWith("DELETED2", &PlayerFields::escapeCode, "0120"),
+       {{p, "record", 1, "refused-value"},
+        {p, "record", 2, "refused-value"},
+        {p, "record", 3, "refused-value"}}},
+      {"letters stored in upper case, as the commands store them",
+       names,
+       recordWith("Annie", &PlayerFields::weapon, "L") + recordOf("Bobby"),
+       {}},
+      {"a status string that does not end in its bar",
+       names,
+       recordWith("Annie", &PlayerFields::statusString, "     10  00    0    ") + recordOf("Bobby"),
+       {{p, "record", 1, "status-shape"}}},
   };
   for (const Case& c : cases) {
     dir.write("namelist.dat", c.nameList);
