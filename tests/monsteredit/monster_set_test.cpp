@@ -1,0 +1,152 @@
+// ordmon set on a small game: the editor's list rules without the screen, the level saved
+// after the backups, a refusal or a dry run that writes nothing.
+#include "monster_set.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "fatal_error.h"
+#include "list_rules.h"
+#include "session.h"
+
+namespace {
+
+ordmon::MonsterList listOf(const std::vector<std::string>& names) {
+  ordmon::MonsterList list;
+  for (const std::string& name : names)
+    list.names[static_cast<std::size_t>(list.monsterCount++)] = name;
+  return list;
+}
+
+std::vector<std::string> namesOf(const ordmon::MonsterList& list) {
+  return {list.names.begin(), list.names.begin() + list.monsterCount};
+}
+
+TEST(MonsterListRules, ChangeTheListOrSayWhyNot) {
+  ordmon::MonsterList full;
+  full.monsterCount = ordmon::maxMonsters;
+  struct Case {
+    const char* what;
+    ordmon::MonsterList list;
+    std::optional<std::string> (*change)(ordmon::MonsterList&);
+    std::vector<std::string> after;  // when taken
+    std::string refusal;             // empty: taken
+  };
+  const Case cases[] = {
+      {"add",
+       listOf({"Rat"}),
+       [](auto& l) { return ordmon::addMonster(l, "Bat"); },
+       {"Rat", "Bat"},
+       ""},
+      {"add an empty name",
+       listOf({"Rat"}),
+       [](auto& l) { return ordmon::addMonster(l, ""); },
+       {},
+       "An empty name adds nothing."},
+      {"add to a full list",
+       full,
+       [](auto& l) { return ordmon::addMonster(l, "Bat"); },
+       {},
+       "Can't have that many monsters, yet."},
+      {"delete: the last takes its place",
+       listOf({"Rat", "Bat", "Orc"}),
+       [](auto& l) { return ordmon::deleteMonster(l, 1); },
+       {"Orc", "Bat"},
+       ""},
+      {"delete 2.5 rounds to 2",
+       listOf({"Rat", "Bat", "Orc"}),
+       [](auto& l) { return ordmon::deleteMonster(l, 2.5F); },
+       {"Rat", "Orc"},
+       ""},
+      {"delete 0.5 picks nothing",
+       listOf({"Rat", "Bat"}),
+       [](auto& l) { return ordmon::deleteMonster(l, 0.5F); },
+       {},
+       "There is no monster of that number (1 to 2)."},
+      {"delete the only one",
+       listOf({"Rat"}),
+       [](auto& l) { return ordmon::deleteMonster(l, 1); },
+       {},
+       "Must have at least one monster in the file."},
+      {"rename",
+       listOf({"Rat", "Bat"}),
+       [](auto& l) { return ordmon::renameMonster(l, 2, "`4Vampire"); },
+       {"Rat", "`4Vampire"},
+       ""},
+      {"rename to 16 characters",
+       listOf({"Rat"}),
+       [](auto& l) { return ordmon::renameMonster(l, 1, "Sixteen letters!"); },
+       {},
+       "A monster's new name has 1 to 15 characters."},
+      {"rename past the end",
+       listOf({"Rat"}),
+       [](auto& l) { return ordmon::renameMonster(l, 2, "Bat"); },
+       {},
+       "There is no monster of that number (1 to 1)."},
+  };
+  for (const Case& c : cases) {
+    ordmon::MonsterList list = c.list;
+    const auto refusal = c.change(list);
+    EXPECT_EQ(refusal.value_or(""), c.refusal) << c.what;
+    EXPECT_EQ(namesOf(list), c.refusal.empty() ? c.after : namesOf(c.list)) << c.what;
+  }
+}
+
+class MonsterSetTest : public ::testing::Test {
+ protected:
+  test_support::GameDirectory dir;
+  const std::string level3 = " 2 \r\nRat\r\nBat\r\n";
+  void SetUp() override {
+    for (int level = 1; level <= 12; ++level)
+      dir.write("monsters." + std::to_string(level), level == 3 ? level3 : " 1 \r\nOrc\r\n");
+  }
+  int run(const std::vector<std::string>& arguments, bool dryRun = false) {
+    console::CommandLineChoice choice;
+    choice.arguments = arguments;
+    choice.dryRun = dryRun;
+    choice.keep = 10;
+    testing::internal::CaptureStdout();
+    const int status = ordmon::runSet({choice, dir.prefix()});
+    testing::internal::GetCapturedStdout();
+    return status;
+  }
+};
+
+TEST_F(MonsterSetTest, TheChangedLevelIsSavedAfterTheBackups) {
+  EXPECT_EQ(run({"3", "add", "Sea Serpent", "\xc3\xa9lan"}), 0);
+  EXPECT_EQ(dir.read("monsters.3"), " 4 \r\nRat\r\nBat\r\nSea Serpent\r\n\x82lan\r\n");
+  EXPECT_EQ(dir.read("monsters.3a"), level3);
+  EXPECT_TRUE(dir.exists("backups"));
+  EXPECT_EQ(run({"3", "rename", "1", "Giant Rat"}), 0);
+  EXPECT_EQ(run({"3", "delete", "2"}), 0);
+  EXPECT_EQ(dir.read("monsters.3"), " 3 \r\nGiant Rat\r\n\x82lan\r\nSea Serpent\r\n");
+}
+
+TEST_F(MonsterSetTest, ARefusalOrADryRunWritesNothing) {
+  EXPECT_EQ(run({"3", "add", "Ogre", ""}), 1);  // all the names or none
+  EXPECT_EQ(run({"3", "rename", "1", "A name far too long"}), 1);
+  EXPECT_EQ(run({"3", "delete", "two"}), 1);
+  EXPECT_EQ(run({"3", "add", "Ogre"}, true), 0);
+  EXPECT_EQ(dir.read("monsters.3"), level3);
+  EXPECT_FALSE(dir.exists("monsters.3a"));
+  EXPECT_FALSE(dir.exists("backups"));
+}
+
+TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
+  const std::vector<std::string> cases[] = {
+      {"3"},        {"13", "add", "Ogre"}, {"03", "add", "Ogre"}, {"3", "frob", "1"},
+      {"3", "add"}, {"3", "delete"},       {"3", "rename", "1"},  {"3", "delete", "1", "2"},
+  };
+  for (const auto& arguments : cases) {
+    ordmon::OrdmonState state;
+    state.gameDirectory = dir.prefix();
+    EXPECT_THROW(ordmon::changeLevel(state, arguments), console::FatalError)
+        << testing::PrintToString(arguments);
+  }
+}
+
+}  // namespace
