@@ -51,4 +51,19 @@ TEST(CsvTest, Cp437TextBecomesTheUtf8OfItsGlyphs) {
   EXPECT_EQ(wide, "\xf0\x9f\x98\x80");
 }
 
+TEST(CsvTest, Utf8ReadsBackAsTheCp437ItCameFrom) {
+  std::string everyByte;
+  for (int byte = 1; byte <= 255; ++byte) everyByte += static_cast<char>(byte);
+  EXPECT_EQ(console::cp437FromUtf8(console::utf8FromCp437(everyByte)), everyByte);
+  const std::string refused[] = {
+      "\xe2\x82\xac",  // the euro sign: no CP437 glyph
+      "tab\there",     // a control character is no glyph
+      "\xc1\x81",      // an over-long form of "A"
+      "\xe2\x98",      // cut short
+      "\x80",          // a continuation byte alone
+  };
+  for (const std::string& text : refused)
+    EXPECT_EQ(console::cp437FromUtf8(text), std::nullopt) << testing::PrintToString(text);
+}
+
 }  // namespace

@@ -88,6 +88,15 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {e, {"export", "--output", "no/such/dir/players.csv"}, 2, "", "Path not found"},
       {m, {"export"}, 0, "level,number,name\r\n1,1,Goblin\r\n", ""},
       {m, {"export", "--json"}, 0, "{\"level\":1,\"number\":1,\"name\":\"Goblin\"}\n", ""},
+      // set: refusals and dry runs write nothing
+      {e, {"set"}, 2, "", "alias"},
+      {e, {"set", "Gandalf", "kills=1000"}, 1, "", "kills: Invalid data"},
+      {e, {"set", "Gandalf", "kills=12", "--dry-run"}, 0, "players.dat record 1 (dry run", ""},
+      {e, {"set", "Saruman", "kills=12"}, 2, "", "Saruman"},
+      {e, {"set", "Gandalf", "wizardry=9"}, 2, "", "wizardry"},
+      {m, {"set", "1", "delete", "1"}, 1, "", "at least one monster"},
+      {m, {"set", "13", "add", "Orc"}, 2, "", "No level 13"},
+      {m, {"set", "2", "add", "Orc", "--dry-run"}, 0, "monsters.2 before:\n  1: Goblin\n", ""},
       // backups and restore, with no generation yet
       {e, {"backups"}, 0, "No backup generations in game/backups\n", ""},
       {m, {"backups", "--json"}, 0, "", ""},
