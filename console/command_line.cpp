@@ -58,7 +58,8 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
           ->type_name("");
       break;
     case SubcommandOption::arguments:
-      app.add_option("ARGUMENTS", choice.arguments, std::string(subcommand.argumentsHelp));
+      app.add_option("ARGUMENTS", choice.arguments, std::string(subcommand.argumentsHelp))
+          ->type_name("");
       break;
   }
 }
