@@ -152,6 +152,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcommand,
                   const CommandLineChoice& choice) {
   int status = subcommandErrorStatus;
+  state().withoutKeyboard = true;
   try {
     const std::string directory =
         choice.gameDirectory ? *choice.gameDirectory : readGameDirectory();

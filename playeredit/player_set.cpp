@@ -105,6 +105,7 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
   if (!findPlayerByAlias(state, *alias))
     throw console::FatalError("No player record found for " + arguments[0],
                               console::locationOf(where, state.gameDirectory + "players.dat"));
+  state.loadedPlayer = state.currentPlayer;  // what the save merges the game's changes with
   PlayerChange change;
   change.before = state.currentPlayer;
   change.status = unpackStatusString(state.currentPlayer.statusString);
@@ -143,8 +144,8 @@ int runSet(const console::SubcommandRun& run) {
     header += ": nothing to change";
   else if (run.choice.dryRun)
     header += " (dry run, nothing written)";
-  else
-    saveActivePlayer(state, change.status, after.alias != change.before.alias);
+  else if (!saveActivePlayer(state, change.status, after.alias != change.before.alias))
+    return console::subcommandErrorStatus;  // the record holds another player now, as reported
   console::ReportOutput output;
   output.write(header + "\n" + recordText(change, after));
   output.finish();

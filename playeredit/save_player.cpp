@@ -71,7 +71,7 @@ bool saveMerged(EditorState& state, std::optional<console::FileChange> nameList,
 }  // namespace
 
 // The record is written even when nothing changed.
-void saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged) {
+bool saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged) {
   std::optional<console::FileChange> nameList;
   if (aliasChanged)
     nameList = state.currentPlayer.alias == deletedMarker
@@ -79,8 +79,9 @@ void saveActivePlayer(EditorState& state, const StatusFields& status, bool alias
                    : renamedNameList(state, state.selectedEntry, state.currentPlayer.alias);
   state.currentPlayer.statusString = packStatusString(status);
   const bool listChanged = nameList.has_value();
-  if (saveMerged(state, std::move(nameList), state.foundRecordNumber) && listChanged)
-    noteNameListWritten(state);
+  const bool saved = saveMerged(state, std::move(nameList), state.foundRecordNumber);
+  if (saved && listChanged) noteNameListWritten(state);
+  return saved;
 }
 
 // When the name list already holds the very line (left by an older reactivation whose record

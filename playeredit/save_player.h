@@ -17,7 +17,8 @@ namespace ordedit {
 
 // Saves currentPlayer at foundRecordNumber with `status` packed into it; when `aliasChanged`,
 // also renames entry selectedEntry of the name list, or removes it for the deleted marker.
-void saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged);
+// Gives whether it was written (not when the record holds another player now).
+bool saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged);
 
 // Adds the entry's line to namelist.dat (unless the list already holds that very line) and
 // saves currentPlayer, with `status` packed into it, as record `recordNumber`. Sets
