@@ -104,7 +104,7 @@ VisitEnd quitVisit(EditorState& state, const DeletedVisit& visit) {
   return VisitEnd::quit;
 }
 
-// One visit of the record at deletedIndex, already loaded into currentPlayer.
+// One visit of the deleted record on screen, already loaded into currentPlayer.
 VisitEnd editDeletedPlayer(EditorState& state) {
   DeletedVisit visit;
   state.loadedPlayer = state.currentPlayer;
@@ -121,11 +121,9 @@ VisitEnd editDeletedPlayer(EditorState& state) {
         reactivate(state, visit);
         break;
       case DeletedCommand::previous:
-        stepToPreviousDeleted(state);
-        return VisitEnd::moved;
+        return stepToPreviousDeleted(state) ? VisitEnd::moved : VisitEnd::quit;
       case DeletedCommand::next:
-        stepToNextDeleted(state);
-        return VisitEnd::moved;
+        return stepToNextDeleted(state) ? VisitEnd::moved : VisitEnd::quit;
       case DeletedCommand::quit:
         return quitVisit(state, visit);
     }
@@ -146,10 +144,11 @@ void browseDeletedPlayers(EditorState& state) {
       console::endLine);
   console::printText("Press any key", console::endLine);
   console::waitKey();
-  // Every visit starts from the record as the file holds it, so moving on drops its changes.
-  do {
-    loadPlayerByNumber(state, deletedRecordOnScreen(state));
-  } while (editDeletedPlayer(state) == VisitEnd::moved);
+  // Every step loads the record it moves to from the file, so moving on drops the visit's
+  // changes; the browsing ends when the file holds no deleted record any more.
+  if (!stepToNextDeleted(state)) return;
+  while (editDeletedPlayer(state) == VisitEnd::moved) {
+  }
 }
 
 }  // namespace ordedit

@@ -4,27 +4,33 @@
 
 namespace ordedit {
 
+namespace {
+
+bool stepToDeleted(EditorState& state, Direction direction) {
+  DeletedBrowsing& browsing = state.browsing;
+  browsing.recordOnScreen = loadNearestDeleted(state, browsing.recordOnScreen, direction);
+  return browsing.recordOnScreen != 0;
+}
+
+}  // namespace
+
 std::size_t startDeletedBrowsing(EditorState& state) {
   DeletedBrowsing& browsing = state.browsing;
-  browsing.deletedRecordNumbers = findDeletedRecords(state);
-  browsing.deletedIndex = 1;
-  return browsing.deletedRecordNumbers.size();
+  browsing.deletedCount = countDeletedRecords(state);
+  browsing.recordOnScreen = 0;
+  return browsing.deletedCount;
+}
+
+bool stepToNextDeleted(EditorState& state) {
+  return stepToDeleted(state, Direction::forward);
+}
+
+bool stepToPreviousDeleted(EditorState& state) {
+  return stepToDeleted(state, Direction::backward);
 }
 
 long deletedRecordOnScreen(const EditorState& state) {
-  return state.browsing.deletedRecordNumbers[state.browsing.deletedIndex - 1];
-}
-
-void stepToPreviousDeleted(EditorState& state) {
-  DeletedBrowsing& browsing = state.browsing;
-  browsing.deletedIndex =
-      browsing.deletedIndex == 1 ? browsing.deletedRecordNumbers.size() : browsing.deletedIndex - 1;
-}
-
-void stepToNextDeleted(EditorState& state) {
-  DeletedBrowsing& browsing = state.browsing;
-  browsing.deletedIndex =
-      browsing.deletedIndex == browsing.deletedRecordNumbers.size() ? 1 : browsing.deletedIndex + 1;
+  return state.browsing.recordOnScreen;
 }
 
 }  // namespace ordedit

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
 #include "files.h"
+#include "mapped_file.h"
 #include "numbers.h"
 #include "save_changes.h"
 
@@ -94,18 +96,56 @@ std::size_t readAt(const PlayerFile& file, off_t offset, std::string& buffer) {
   return readFully(file.fd, offset, buffer, file.path, file.where);
 }
 
-// Reads the records from index `first` (counted from 0) on, at most recordsPerBlock of them,
-// into `block`; gives how many lie at least partly in the file. Bytes past the end are zero.
-std::size_t readBlock(const PlayerFile& file, std::size_t first, std::string& block) {
-  block.resize(recordsPerBlock * recordSize);
-  const std::size_t got = readAt(file, static_cast<off_t>(first * recordSize), block);
-  std::fill(block.begin() + static_cast<std::ptrdiff_t>(got), block.end(), '\0');
-  return (got + recordSize - 1) / recordSize;
-}
+constexpr std::size_t noEnd = std::numeric_limits<std::size_t>::max();
 
-std::string_view recordIn(const std::string& block, std::size_t index) {
-  return std::string_view(block).substr(index * recordSize, recordSize);
-}
+// players.dat read for one scan, a window at a time (mapped where it can be). Records are
+// counted from 0 here. A last piece of the file shorter than a record reads as a record whose
+// missing bytes are zero bytes.
+class RecordWindows {
+  static constexpr std::size_t readAhead = 16 * recordSize;
+
+ public:
+  explicit RecordWindows(const PlayerFile& file)
+      : file_(file.fd, recordSize, file.path, file.where),
+        perWindow_(file_.windowSize() / recordSize) {}
+
+  std::size_t recordsPerWindow() const { return perWindow_; }
+  // How many records the file holds now, the last piece included.
+  std::size_t recordCount() const {
+    return static_cast<std::size_t>((file_.fileSize() + recordSize - 1) / recordSize);
+  }
+
+  // Takes the window that holds record `index`; gives how many records it holds from its
+  // first, fewer than recordsPerWindow() only at the end of the file.
+  std::size_t take(std::size_t index) {
+    first_ = index - index % perWindow_;
+    bytes_ = file_.window(static_cast<std::uint64_t>(first_) * recordSize);
+    const std::size_t whole = bytes_.size() / recordSize;
+    const std::size_t piece = bytes_.size() % recordSize;
+    if (piece == 0) return whole;
+    lastRecord_.fill('\0');
+    std::copy_n(bytes_.data() + whole * recordSize, piece, lastRecord_.data());
+    return whole + 1;
+  }
+  // Record `index` of the window taken. The scans go through a window record by record and
+  // stall on each record's first cache line, so the line of a record some way ahead is asked
+  // for too: the reads from memory then overlap (a scan takes about two thirds of the time).
+  std::string_view record(std::size_t index) const {
+    const std::size_t at = (index - first_) * recordSize;
+    if (at + readAhead < bytes_.size()) __builtin_prefetch(bytes_.data() + at + readAhead);
+    return at + recordSize <= bytes_.size() ? bytes_.substr(at, recordSize)
+                                            : std::string_view(lastRecord_.data(), recordSize);
+  }
+  // Reports a read error met on a mapped window; called before the result is used.
+  void finish() { file_.finish(); }
+
+ private:
+  console::MappedFile file_;
+  std::size_t perWindow_;
+  std::size_t first_ = 0;
+  std::string_view bytes_;
+  std::array<char, recordSize> lastRecord_{};
+};
 
 std::string_view trailingSpacesCut(std::string_view text) {
   const auto last = text.find_last_not_of(' ');
@@ -122,12 +162,55 @@ char upperCasedLetter(char ch) {
 }
 
 // Whether the record's alias, without its trailing spaces and upper-cased, is `wanted` (given
-// upper-cased). Compared in place: the scans ask this of every record, at the speed of reading.
+// upper-cased). Compared in place and from the end of `wanted`, where aliases that begin alike
+// (Player1, Player2) differ, so that it is mostly decided by one byte: the scans ask this of
+// every record, at the speed of reading.
 bool aliasIs(std::string_view record, std::string_view wanted) {
-  const std::string_view alias = trailingSpacesCut(record.substr(0, aliasWidth));
-  return alias.size() == wanted.size() &&
-         std::equal(alias.begin(), alias.end(), wanted.begin(),
-                    [](char stored, char upper) { return upperCasedLetter(stored) == upper; });
+  if (wanted.size() > aliasWidth || (!wanted.empty() && wanted.back() == ' ')) return false;
+  const std::string_view alias = record.substr(0, aliasWidth);
+  const auto wantedEnd = alias.begin() + static_cast<std::ptrdiff_t>(wanted.size());
+  return std::equal(wanted.rbegin(), wanted.rend(), std::make_reverse_iterator(wantedEnd),
+                    [](char upper, char stored) { return upperCasedLetter(stored) == upper; }) &&
+         alias.find_first_not_of(' ', wanted.size()) == std::string_view::npos;
+}
+
+// The first (forward) or last (backward) deleted record among records [begin, end), counted
+// from 0, with its window taken; or nothing.
+std::optional<std::size_t> deletedAmong(RecordWindows& windows, std::size_t begin, std::size_t end,
+                                        Direction direction) {
+  const std::size_t perWindow = windows.recordsPerWindow();
+  if (direction == Direction::forward) {
+    for (std::size_t first = begin - begin % perWindow; first < end; first += perWindow) {
+      const std::size_t held = windows.take(first);
+      for (std::size_t i = std::max(begin, first); i < std::min(end, first + held); ++i)
+        if (isDeletedRecord(windows.record(i))) return i;
+      if (held < perWindow) break;  // the end of the file
+    }
+    return std::nullopt;
+  }
+  end = std::min(end, windows.recordCount());
+  if (begin >= end) return std::nullopt;
+  for (std::size_t first = (end - 1) - (end - 1) % perWindow;; first -= perWindow) {
+    const std::size_t last = std::min(end, first + windows.take(first));
+    for (std::size_t i = last; i > std::max(begin, first);)
+      if (isDeletedRecord(windows.record(--i))) return i;
+    if (first <= begin) return std::nullopt;
+  }
+}
+
+// The first record whose alias is `wanted` (upper-cased), counted from 0, with its window
+// taken; nothing when a record that ends the player data or the end of the file comes first.
+std::optional<std::size_t> firstRecordWithAlias(RecordWindows& windows, std::string_view wanted) {
+  const std::size_t perWindow = windows.recordsPerWindow();
+  for (std::size_t first = 0;; first += perWindow) {
+    const std::size_t held = windows.take(first);
+    for (std::size_t i = first; i < first + held; ++i) {
+      const std::string_view record = windows.record(i);
+      if (aliasIs(record, wanted)) return i;
+      if (endsPlayerData(record)) return std::nullopt;
+    }
+    if (held < perWindow) return std::nullopt;
+  }
 }
 
 // A fight count of zero or less (an empty or non-numeric text included) becomes "0".
@@ -209,21 +292,17 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias) {
   // An empty alias (a name-list line without a tilde) names no player: it would match the
   // blank record that ends the player data, and a save would turn that record into a player.
   if (alias.empty()) return false;
+  RecordWindows windows(file);
   const std::string wanted = upperCased(alias);
-  std::string block;
-  for (std::size_t first = 0;; first += recordsPerBlock) {
-    const std::size_t count = readBlock(file, first, block);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::string_view record = recordIn(block, i);
-      if (aliasIs(record, wanted)) {
-        takeFields(record, state.currentPlayer);
-        state.foundRecordNumber = static_cast<long>(first + i + 1);
-        return true;
-      }
-      if (endsPlayerData(record)) return false;
-    }
-    if (count < recordsPerBlock) return false;
-  }
+  const std::optional<std::size_t> found = firstRecordWithAlias(windows, wanted);
+  // Copied from the window, the record is checked again: a file cut short meanwhile leaves
+  // zero bytes in its place, and the record is gone as if the scan had met the end first.
+  const std::string record(found ? windows.record(*found) : std::string_view{});
+  windows.finish();
+  if (!found || !aliasIs(record, wanted)) return false;
+  takeFields(record, state.currentPlayer);
+  state.foundRecordNumber = static_cast<long>(*found + 1);
+  return true;
 }
 
 std::string searchKeyOfAlias(std::string alias) {
@@ -308,16 +387,40 @@ void savePlayerRecord(EditorState& state, long recordNumber) {
   clearPlayerRecord(state.currentPlayer);
 }
 
-std::vector<long> findDeletedRecords(const EditorState& state) {
-  PlayerFile file(state, O_RDONLY, "findDeletedRecords");
-  std::vector<long> numbers;
-  std::string block;
-  for (std::size_t first = 0;; first += recordsPerBlock) {
-    const std::size_t count = readBlock(file, first, block);
-    for (std::size_t i = 0; i < count; ++i)
-      if (isDeletedRecord(recordIn(block, i))) numbers.push_back(static_cast<long>(first + i + 1));
-    if (count < recordsPerBlock) return numbers;
+std::size_t countDeletedRecords(const EditorState& state) {
+  PlayerFile file(state, O_RDONLY, "countDeletedRecords");
+  RecordWindows windows(file);
+  const std::size_t perWindow = windows.recordsPerWindow();
+  std::size_t count = 0;
+  for (std::size_t first = 0;; first += perWindow) {
+    const std::size_t held = windows.take(first);
+    for (std::size_t i = first; i < first + held; ++i)
+      count += isDeletedRecord(windows.record(i)) ? 1 : 0;
+    if (held < perWindow) break;
   }
+  windows.finish();
+  return count;
+}
+
+long loadNearestDeleted(EditorState& state, long from, Direction direction) {
+  PlayerFile file(state, O_RDONLY, "loadNearestDeleted");
+  RecordWindows windows(file);
+  // Counted from 0, record `from` is index `from` - 1.
+  const auto after = static_cast<std::size_t>(from);
+  std::optional<std::size_t> found;
+  if (direction == Direction::forward) {
+    found = deletedAmong(windows, after, noEnd, direction);
+    if (!found) found = deletedAmong(windows, 0, after, direction);  // round from record 1
+  } else {
+    const std::size_t itself = after == 0 ? 0 : after - 1;
+    found = deletedAmong(windows, 0, itself, direction);
+    if (!found) found = deletedAmong(windows, itself, noEnd, direction);  // round from the last
+  }
+  const std::string record(found ? windows.record(*found) : std::string_view{});
+  windows.finish();
+  if (!found || !isDeletedRecord(record)) return 0;  // checked again, as in the search by alias
+  takeFields(record, state.currentPlayer);
+  return static_cast<long>(*found + 1);
 }
 
 std::string padToWidth(std::string text, std::size_t width) {

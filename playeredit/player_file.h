@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "save_journal.h"
 #include "state.h"
@@ -128,8 +127,15 @@ console::FileChange recordChange(const EditorState& state, long recordNumber,
                                  const FinalRecord& finalRecord);
 std::string recordBytes(const PlayerRecord& player);  // the 240 bytes the record is written as
 
-// The record numbers of every record whose alias, trimmed and upper-cased, is DELETED2.
-std::vector<long> findDeletedRecords(const EditorState& state);
+// How many records are deleted: their alias, trimmed and upper-cased, is DELETED2.
+std::size_t countDeletedRecords(const EditorState& state);
+
+enum class Direction { forward, backward };
+// Loads into currentPlayer the first deleted record after record `from` (forward; from 0, the
+// first of the file) or the last one before it (backward), going round from one end of the file
+// to the other, so that record `from` itself comes last. Gives its number, or 0 (and loads
+// nothing) when no record is deleted.
+long loadNearestDeleted(EditorState& state, long from, Direction direction);
 
 // The rules of the search, for the reports that look at every record at once: the key that
 // findPlayerByAlias compares (a-z upper-cased; a record's alias without its trailing spaces),

@@ -65,10 +65,11 @@ struct StatusFields {
   std::string lookedInTrashCan;
 };
 
-// The record numbers of deleted players met by the last scan, and the one on screen.
+// The browsing of deleted players: how many the scan at its start met, and the one on screen.
+// Steps go through the file itself, so the browsing takes the same memory for any file.
 struct DeletedBrowsing {
-  std::vector<long> deletedRecordNumbers;  // holds them all, more than 100 included
-  std::size_t deletedIndex = 1;            // 1 to deletedRecordNumbers.size()
+  std::size_t deletedCount = 0;
+  long recordOnScreen = 0;  // its record number; 0 before the first step
 };
 
 struct EditorState {

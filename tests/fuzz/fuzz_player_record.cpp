@@ -1,5 +1,6 @@
 // players.dat as any bytes, and the status string. The scans and the loader take any file
-// without fault; the first record's alias, unless empty, is found as record 1; and the status
+// without fault; the first record's alias, unless empty, is found as record 1; the deleted
+// records are counted and stepped through as the rule over the bytes says; and the status
 // string of every loaded record unpacks and packs back to itself whenever its flag positions hold
 // characters the game writes there.
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files.h"
 #include "fuzz_directory.h"
@@ -44,6 +46,36 @@ std::string knownStatusFrom(std::string_view bytes) {
   return status;
 }
 
+// The numbers of the deleted records, by the rule itself: the alias without its trailing
+// spaces and upper-cased (a-z only) is DELETED2, a last short piece read with zero bytes.
+std::vector<long> deletedRecordsOf(std::string_view bytes) {
+  std::vector<long> numbers;
+  for (std::size_t at = 0; at < bytes.size(); at += ordedit::recordSize) {
+    std::string alias(bytes.substr(at, ordedit::aliasWidth));
+    alias.resize(ordedit::aliasWidth, '\0');
+    alias.erase(alias.find_last_not_of(' ') + 1);
+    for (char& ch : alias)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (alias == ordedit::deletedMarker)
+      numbers.push_back(static_cast<long>(at / ordedit::recordSize + 1));
+  }
+  return numbers;
+}
+
+// The count, and steps forward round the file from the start and back from record 1.
+void checkDeletedRecords(ordedit::EditorState& state, std::string_view bytes) {
+  const std::vector<long> deleted = deletedRecordsOf(bytes);
+  if (ordedit::countDeletedRecords(state) != deleted.size()) __builtin_trap();
+  long from = 0;
+  for (std::size_t step = 0; step <= deleted.size() && step < 8; ++step) {
+    from = ordedit::loadNearestDeleted(state, from, ordedit::Direction::forward);
+    if (from != (deleted.empty() ? 0 : deleted[step % deleted.size()])) __builtin_trap();
+  }
+  if (ordedit::loadNearestDeleted(state, 1, ordedit::Direction::backward) !=
+      (deleted.empty() ? 0 : deleted.back()))
+    __builtin_trap();
+}
+
 void checkStatusRoundTrip(const std::string& status) {
   const std::string packed = ordedit::packStatusString(ordedit::unpackStatusString(status));
   if (packed.size() != ordedit::statusStringWidth) __builtin_trap();
@@ -61,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ordedit::EditorState state;
   state.gameDirectory = fuzz::gameDirectory();
   try {
-    ordedit::findDeletedRecords(state);
+    checkDeletedRecords(state, bytes);
     if (size > 0) {
       // A record cut short by the end of the file reads as zero bytes from there on.
       std::string alias(bytes.substr(0, ordedit::aliasWidth));

@@ -1,5 +1,6 @@
 // The deleted accounts browser in whole sessions: the scan and its notices, the deleted-record
-// screen, stepping round the records, and reviving a player onto the name list.
+// screen, stepping round the records (also while the game changes the file), and reviving a
+// player onto the name list.
 #include "deleted_browser.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "console.h"
+#include "deleted_records.h"
 #include "files.h"
 #include "gamedir.h"
 #include "namelist.h"
@@ -173,6 +175,48 @@ TEST_F(DeletedBrowserTest, PrevAndNextGoRoundFromEitherEnd) {
     ASSERT_TRUE(result.scriptExhausted);
     EXPECT_EQ(left(20), "G(u)ard name: " + guard) << testing::PrintToString(keys);
   }
+}
+
+// The game may rewrite and add records while the operator browses. Each step reads the file as
+// it is then: it never shows a record that is no longer deleted, meets those deleted since,
+// and the count stays the one of the scan.
+TEST_F(DeletedBrowserTest, StepsGoThroughTheFileAsItIsAtEachStep) {
+  ordedit::EditorState state;
+  state.gameDirectory = dir.prefix();
+  const auto onScreen = [&] {
+    return std::pair{ordedit::deletedRecordOnScreen(state), state.currentPlayer.guardName};
+  };
+  using Shown = std::pair<long, std::string>;
+  writePlayers({deleted("One"), named("Alice"), deleted("Two"), deleted("Three")});
+  ASSERT_EQ(ordedit::startDeletedBrowsing(state), 3u);
+  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
+  EXPECT_EQ(onScreen(), (Shown{1, "One"}));
+
+  // The game gives Two's record to a new player and Alice's is deleted.
+  writePlayers({deleted("One"), deleted("Alice"), named("Newbie", "Two"), deleted("Three")});
+  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
+  EXPECT_EQ(onScreen(), (Shown{2, "Alice"}));
+  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
+  EXPECT_EQ(onScreen(), (Shown{4, "Three"}));
+
+  // A deleted record added at the end is met before going round.
+  writePlayers({deleted("One"), deleted("Alice"), named("Newbie", "Two"), deleted("Three"),
+                deleted("Four")});
+  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
+  EXPECT_EQ(onScreen(), (Shown{5, "Four"}));
+  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
+  EXPECT_EQ(onScreen(), (Shown{1, "One"}));
+
+  // The file cut short: "<" from record 1 goes round to the last record it still holds.
+  writePlayers({deleted("One"), deleted("Alice")});
+  ASSERT_TRUE(ordedit::stepToPreviousDeleted(state));
+  EXPECT_EQ(onScreen(), (Shown{2, "Alice"}));
+
+  // No deleted record left: the browsing ends, showing none.
+  writePlayers({named("Alice"), named("Bob")});
+  EXPECT_FALSE(ordedit::stepToNextDeleted(state));
+  EXPECT_EQ(ordedit::deletedRecordOnScreen(state), 0);
+  EXPECT_EQ(state.browsing.deletedCount, 3u);
 }
 
 TEST_F(DeletedBrowserTest, WithOneRecordPrevAndNextReloadItAndDropTheVisitsChanges) {

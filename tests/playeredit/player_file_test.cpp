@@ -1,20 +1,29 @@
-// players.dat: taking fields out of records, writing one record in place, the two scans,
-// and the packing of the status string.
+// players.dat: taking fields out of records, writing one record in place, the scans (the
+// search by alias, the count and the steps through the deleted records), and the packing of
+// the status string.
 #include "player_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files.h"
+#include "mapped_file.h"
 #include "session.h"
 
 namespace {
 
+using ordedit::Direction;
 using ordedit::EditorState;
 using ordedit::PlayerRecord;
 using ordedit::StatusFields;
@@ -193,7 +202,11 @@ TEST_F(PlayerFileTest, MissingFileIsCreatedEmptyByTheFirstOperation) {
   EXPECT_EQ(dir.read("players.dat"), "");
 
   std::filesystem::remove(dir.game() / "players.dat");
-  EXPECT_TRUE(ordedit::findDeletedRecords(state).empty());
+  EXPECT_EQ(ordedit::countDeletedRecords(state), 0u);
+  EXPECT_TRUE(dir.exists("players.dat"));
+
+  std::filesystem::remove(dir.game() / "players.dat");
+  EXPECT_EQ(ordedit::loadNearestDeleted(state, 0, ordedit::Direction::forward), 0);
   EXPECT_TRUE(dir.exists("players.dat"));
 
   std::filesystem::remove(dir.game() / "players.dat");
@@ -279,24 +292,129 @@ TEST_F(PlayerFileTest, FindPlayerByAliasCases) {
   }
 }
 
-TEST_F(PlayerFileTest, ScansRunAcrossReadBlocks) {
-  std::vector<std::string> records;
-  for (int i = 1; i <= 2500; ++i) records.push_back(aliasRecord("P" + std::to_string(i)));
-  for (int n : {1024, 1025, 2048, 2500})
-    records[static_cast<std::size_t>(n - 1)] = aliasRecord("DELETED2");
-  records[1499] = aliasRecord("Wanted");
-  writePlayers(records);
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "wanted"));
-  EXPECT_EQ(state.foundRecordNumber, 1500);
-  EXPECT_EQ(ordedit::findDeletedRecords(state), (std::vector<long>{1024, 1025, 2048, 2500}));
+// How many records a scan takes at a time: the window of a file read for one scan.
+long recordsPerWindow() {
+  const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const console::MappedFile file(fd, ordedit::recordSize, "/dev/null", "test");
+  close(fd);
+  return static_cast<long>(file.windowSize() / ordedit::recordSize);
 }
 
-TEST_F(PlayerFileTest, FindDeletedRecordsExaminesEveryRecord) {
-  writePlayers({aliasRecord("deleted2"), aliasRecord("Ann"), aliasRecord(""),
-                aliasRecord("DELETED2"), std::string(240, '\0'), aliasRecord("DELETED2X"),
-                aliasRecord(" DELETED2"), aliasRecord("DeLeTeD2"),
-                aliasRecord("DELETED2").substr(0, 20)});
-  EXPECT_EQ(ordedit::findDeletedRecords(state), (std::vector<long>{1, 4, 8, 9}));
+// The record numbers that steps from record `from` meet, each step from the one before.
+std::vector<long> stepsFrom(EditorState& state, long from, Direction direction, int steps) {
+  std::vector<long> met;
+  for (int i = 0; i < steps; ++i) met.push_back(from = loadNearestDeleted(state, from, direction));
+  return met;
+}
+
+TEST_F(PlayerFileTest, ScansRunAcrossWindows) {
+  const long perWindow = recordsPerWindow();
+  const long count = 2 * perWindow + 1;  // the last is a short piece, alone in its window
+  std::vector<std::string> records;
+  for (long n = 1; n <= count; ++n) records.push_back(aliasRecord("P" + std::to_string(n)));
+  for (long n : {perWindow, perWindow + 1, perWindow + 2})
+    records[static_cast<std::size_t>(n - 1)] = aliasRecord("DELETED2");
+  records.back() = aliasRecord("DELETED2").substr(0, 20);
+  records[static_cast<std::size_t>(perWindow + 500 - 1)] = aliasRecord("Wanted");
+  writePlayers(records);
+
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "wanted"));
+  EXPECT_EQ(state.foundRecordNumber, perWindow + 500);
+  EXPECT_EQ(ordedit::countDeletedRecords(state), 4u);
+  EXPECT_EQ(stepsFrom(state, 0, Direction::forward, 5),
+            (std::vector<long>{perWindow, perWindow + 1, perWindow + 2, count, perWindow}));
+  EXPECT_EQ(stepsFrom(state, perWindow, Direction::backward, 5),
+            (std::vector<long>{count, perWindow + 2, perWindow + 1, perWindow, count}));
+}
+
+TEST_F(PlayerFileTest, DeletedRecordsAreCountedAndSteppedRoundInFileOrder) {
+  const std::vector<std::string> nine{
+      aliasRecord("deleted2"),  aliasRecord("Ann"),      aliasRecord(""),
+      aliasRecord("DELETED2"),  std::string(240, '\0'),  aliasRecord("DELETED2X"),
+      aliasRecord(" DELETED2"), aliasRecord("DeLeTeD2"), aliasRecord("DELETED2").substr(0, 20)};
+  writePlayers(nine);
+  EXPECT_EQ(ordedit::countDeletedRecords(state), 4u);
+  EXPECT_EQ(stepsFrom(state, 0, Direction::forward, 5), (std::vector<long>{1, 4, 8, 9, 1}));
+  EXPECT_EQ(stepsFrom(state, 1, Direction::backward, 5), (std::vector<long>{9, 8, 4, 1, 9}));
+  // From a record the file no longer holds: round from the start, or from the end.
+  EXPECT_EQ(ordedit::loadNearestDeleted(state, 50, Direction::forward), 1);
+  EXPECT_EQ(ordedit::loadNearestDeleted(state, 50, Direction::backward), 9);
+
+  // A step loads the record it finds.
+  writePlayers({aliasRecord("Ann"), record({"DELETED2", " 7", "", "", "", "", "", "", "", "", "",
+                                            "", "", "", "", "Fido"})});
+  state.currentPlayer.guardName = "Rex";
+  for (const Direction direction : {Direction::forward, Direction::backward}) {
+    EXPECT_EQ(ordedit::loadNearestDeleted(state, 2, direction), 2);  // the only one, again
+    EXPECT_EQ(state.currentPlayer.guardName, "Fido");
+    EXPECT_EQ(state.currentPlayer.moneyOnHand, " 7");
+  }
+
+  writePlayers({aliasRecord("Ann"), aliasRecord("Bob")});
+  state.currentPlayer.guardName = "Rex";
+  EXPECT_EQ(ordedit::countDeletedRecords(state), 0u);
+  EXPECT_EQ(ordedit::loadNearestDeleted(state, 0, Direction::forward), 0);
+  EXPECT_EQ(ordedit::loadNearestDeleted(state, 1, Direction::backward), 0);
+  EXPECT_EQ(state.currentPlayer.guardName, "Rex");  // nothing loaded
+}
+
+// The game may cut players.dat short at any moment. A scan that meets the cut on a mapped
+// window must end there, as reading would, and never fault.
+TEST_F(PlayerFileTest, AFileCutShortUnderARunningScanEndsTheScanThere) {
+  const long perWindow = recordsPerWindow();
+  const long count = 6 * perWindow;
+  std::string bytes;
+  for (long n = 1; n <= count; ++n)
+    bytes += aliasRecord(n % 100 == 0 ? "DELETED2" : "P" + std::to_string(n));
+  const std::string path = dir.prefix() + "players.dat";
+  for (int round = 0; round < 24; ++round) {
+    dir.write("players.dat", bytes);
+    // Cut at a window's end, in the middle of a record, or to nothing; sooner or later.
+    const long cutRecords = (round % 3) * 2 * perWindow + (round % 3 == 1 ? 17 : 0);
+    const off_t cut = static_cast<off_t>(cutRecords) * 240 + (round % 2 == 0 ? 0 : 100);
+    std::atomic<bool> started{false};
+    std::thread cutter([&] {
+      while (!started) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::microseconds(100 * (round / 3)));
+      EXPECT_EQ(truncate(path.c_str(), cut), 0);
+    });
+    started = true;
+    const std::size_t deleted = ordedit::countDeletedRecords(state);
+    const bool found = ordedit::findPlayerByAlias(state, "P" + std::to_string(count - 1));
+    cutter.join();
+    EXPECT_GE(deleted, static_cast<std::size_t>(cutRecords / 100)) << "round " << round;
+    EXPECT_LE(deleted, static_cast<std::size_t>(count / 100)) << "round " << round;
+    if (found) {
+      EXPECT_EQ(state.foundRecordNumber, count - 1) << "round " << round;
+    }
+  }
+}
+
+TEST_F(PlayerFileTest, APlayerFileThatCannotBeMappedIsRead) {
+  // A pipe in place of the file: the scans read it from its start to its end.
+  const std::string path = dir.prefix() + "players.dat";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  std::string bytes;
+  for (int n = 1; n <= 3000; ++n)
+    bytes += aliasRecord(n % 1000 == 0 ? "DELETED2" : "P" + std::to_string(n));
+  const auto writeOnce = [&] {
+    return std::thread([&] {
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      for (std::string_view rest = bytes; fd >= 0 && !rest.empty();) {
+        const ssize_t n = write(fd, rest.data(), rest.size());
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      close(fd);
+    });
+  };
+  std::thread writer = writeOnce();
+  EXPECT_EQ(ordedit::countDeletedRecords(state), 3u);
+  writer.join();
+  writer = writeOnce();
+  EXPECT_TRUE(ordedit::findPlayerByAlias(state, "p2999"));
+  writer.join();
+  EXPECT_EQ(state.foundRecordNumber, 2999);
 }
 
 // Positions of the flags in the status string, with the value a space gives.
