@@ -23,7 +23,8 @@ std::string benchAlias(std::size_t number) {
   return "Player" + std::to_string(number);
 }
 
-void writeBenchGame(const test_support::GameDirectory& game, std::size_t playerCount) {
+void writeBenchGame(const test_support::GameDirectory& game, std::size_t playerCount,
+                    std::size_t oneDeletedIn) {
   if (playerCount < 2) throw std::invalid_argument("a bench game needs two players");
   game.write("namelist.dat", nameLine("First Caller", benchAlias(1)) +
                                  nameLine("Last Caller", benchAlias(playerCount)));
@@ -39,7 +40,7 @@ void writeBenchGame(const test_support::GameDirectory& game, std::size_t playerC
   std::string block;
   block.reserve(recordsPerWrite * recordSize);
   for (std::size_t number = 1; number <= playerCount; ++number) {
-    if (number % deletedEvery == 0 && number != playerCount) {
+    if (number % oneDeletedIn == 0 && number != playerCount) {
       block += deleted;
     } else {
       player.alias = benchAlias(number);

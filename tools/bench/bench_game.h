@@ -16,7 +16,9 @@ inline constexpr std::size_t deletedEvery = 1000;
 std::string benchAlias(std::size_t number);
 
 // Writes namelist.dat (entry 1 the first player, entry 2 the last), players.dat with
-// `playerCount` records (at least 2) and two monsters on each level into the game.
-void writeBenchGame(const test_support::GameDirectory& game, std::size_t playerCount);
+// `playerCount` records (at least 2; one in `oneDeletedIn` deleted, never the last) and two
+// monsters on each level into the game.
+void writeBenchGame(const test_support::GameDirectory& game, std::size_t playerCount,
+                    std::size_t oneDeletedIn = deletedEvery);
 
 }  // namespace bench

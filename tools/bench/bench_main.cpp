@@ -34,12 +34,13 @@ constexpr std::size_t smallPlayers = 20;
 struct Sizes {
   bench::TerminalRuns terminal;
   std::size_t bigPlayers;
-  int scanRuns;
+  bench::ScanRuns scans;
 };
 
 Sizes sizesFor(bool isShort) {
-  if (!isShort) return {bench::TerminalRuns{}, 1'000'000, 7};
-  return {bench::TerminalRuns{3, 10, 3, std::chrono::seconds(1)}, 10'000, 2};
+  if (!isShort)
+    return {bench::TerminalRuns{}, 1'000'000, {{1'000'000, 5'000'000}, 5'000'000, 7, 3}};
+  return {bench::TerminalRuns{3, 10, 3, std::chrono::seconds(1)}, 10'000, {{10'000}, 10'000, 2, 1}};
 }
 
 bool parseOptions(int argc, char** argv, Options& options) {
@@ -88,8 +89,13 @@ std::string pageText(const std::string& table, bool isShort) {
          "- The scans run in-process on a players.dat of invented records (one in " +
          std::to_string(bench::deletedEvery) +
          " deleted), after cat has brought it into the page cache; cat writes to /dev/null. "
+         "The runs of each scan and of cat are taken in turn; the ratio is of the medians. "
          "ordedit export and check run as programs on the same file (--game), their output on "
          "/dev/null; the peak memory of a program run is its ru_maxrss.\n"
+         "- The deleted accounts browser's memory is VmHWM of ORDEDIT on a players.dat whose "
+         "records are all deleted but the last; each visit shows the count, the first record, "
+         "steps on and back, and quits to the list. Its anchor is the same session's VmHWM at "
+         "the list question, after the backups have copied the file.\n"
          "- Peak memory is VmHWM of /proc/PID/status after ORDEDIT has backed the file up, "
          "found the last player and counted the deleted accounts.\n";
 }
@@ -107,16 +113,15 @@ int runBench(const Options& options) {
     for (auto& figure : bench::editScreenFigures(programs, game, sizes.terminal))
       figures.push_back(figure);
   }
+  for (auto& figure : bench::scanFigures(programs.ordedit, sizes.scans)) figures.push_back(figure);
   {
     const test_support::GameDirectory bigGame;
     bench::writeBenchGame(bigGame, sizes.bigPlayers);
-    for (auto& figure : bench::scanFigures(bigGame, sizes.bigPlayers, sizes.scanRuns))
-      figures.push_back(figure);
     figures.push_back(bench::peakMemoryFigure(programs, bigGame, sizes.bigPlayers));
     const test_support::GameDirectory smallGame;
     bench::writeBenchGame(smallGame, smallPlayers);
     for (auto& figure : bench::subcommandFigures(programs.ordedit, smallGame, smallPlayers, bigGame,
-                                                 sizes.bigPlayers, sizes.scanRuns))
+                                                 sizes.bigPlayers, sizes.scans.runs))
       figures.push_back(figure);
   }
 

@@ -21,6 +21,11 @@ std::string withUnit(double n, const std::string& unit) {
   return numberText(n) + " " + unit;
 }
 
+// The median, and the least run beside it where there are several.
+std::string measuredText(double median, double least, const std::string& unit) {
+  return withUnit(median, unit) + (std::isnan(least) ? "" : ", min " + withUnit(least, unit));
+}
+
 double ratioOf(const Figure& figure) {
   return figure.anchor == 0 ? NAN : figure.value / figure.anchor;
 }
@@ -61,10 +66,10 @@ std::string tableText(const std::vector<Figure>& figures) {
       "| Figure | This project | Anchor | Ratio | Goal |\n"
       "|---|---|---|---|---|\n";
   for (const Figure& figure : figures)
-    table += "| " + figure.what + " | " + withUnit(figure.value, figure.unit) + " | " +
-             withUnit(figure.anchor, figure.unit) + " (" + figure.anchorName + ") | " +
-             ratioText(figure) + " | " + goalText(figure) + (goalMet(figure) ? "" : " (missed)") +
-             " |\n";
+    table += "| " + figure.what + " | " + measuredText(figure.value, figure.valueMin, figure.unit) +
+             " | " + measuredText(figure.anchor, figure.anchorMin, figure.unit) + " (" +
+             figure.anchorName + ") | " + ratioText(figure) + " | " + goalText(figure) +
+             (goalMet(figure) ? "" : " (missed)") + " |\n";
   return table;
 }
 

@@ -2,6 +2,7 @@
 // the same run, and the goal; and the table itself as Markdown.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,15 @@ enum class Goal {
 
 struct Figure {
   std::string what;
-  double value = 0;
+  double value = 0;  // the median where the figure is measured in several runs
   double anchor = 0;
   std::string unit;        // of the value and the anchor
   std::string anchorName;  // what was measured as the anchor
   Goal goal = Goal::ratioAtMost;
   double limit = 0;
+  // The least of the runs, shown beside the median; NAN where there is one run only.
+  double valueMin = NAN;
+  double anchorMin = NAN;
 };
 
 bool goalMet(const Figure& figure);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "bench_game.h"
 #include "player_file.h"
 #include "pty_steps.h"
+#include "session.h"
 #include "state.h"
 
 extern char** environ;
@@ -24,11 +26,18 @@ namespace bench {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto longStep = 300s;  // a step that reads or copies the whole big file
 
 double secondsOf(const std::function<void()>& work) {
   const auto start = Clock::now();
   work();
   return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double least(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
 }
 
 double medianSeconds(int runs, const std::function<void()>& work) {
@@ -67,39 +76,137 @@ double megabytesPerSecond(std::uintmax_t bytes, double seconds) {
   return static_cast<double>(bytes) / 1e6 / seconds;
 }
 
-}  // namespace
+std::string megabytesText(std::uintmax_t bytes) {
+  return std::to_string(bytes / 1000000) + " MB";
+}
 
-std::vector<Figure> scanFigures(const test_support::GameDirectory& bigGame, std::size_t bigPlayers,
-                                int runs) {
-  const std::string path = (bigGame.game() / "players.dat").string();
+// A scan's times beside cat's, the runs of the three taken in turn so that a noisy spell of
+// the machine falls on all of them alike.
+std::vector<Figure> scanFiguresOf(std::size_t players, int runs) {
+  const test_support::GameDirectory game;
+  writeBenchGame(game, players);
+  const std::string path = (game.game() / "players.dat").string();
   const std::uintmax_t bytes = std::filesystem::file_size(path);
   catToNull(path);  // brings the file into the page cache
 
   ordedit::EditorState state;
-  state.gameDirectory = bigGame.prefix();
-  const std::string lastAlias = benchAlias(bigPlayers);
-  const double find = medianSeconds(runs, [&] {
-    if (!ordedit::findPlayerByAlias(state, lastAlias) ||
-        state.foundRecordNumber != static_cast<long>(bigPlayers))
-      throw std::runtime_error("the last player was not found");
-  });
-  const double deleted = medianSeconds(runs, [&] {
-    if (ordedit::findDeletedRecords(state).size() != (bigPlayers - 1) / deletedEvery)
-      throw std::runtime_error("the deleted accounts scan found a wrong number");
-  });
-  const double cat = medianSeconds(runs, [&] { catToNull(path); });
+  state.gameDirectory = game.prefix();
+  const std::string lastAlias = benchAlias(players);
+  std::vector<double> find;
+  std::vector<double> count;
+  std::vector<double> cat;
+  for (int run = 0; run < runs; ++run) {
+    find.push_back(1000 * secondsOf([&] {
+                     if (!ordedit::findPlayerByAlias(state, lastAlias) ||
+                         state.foundRecordNumber != static_cast<long>(players))
+                       throw std::runtime_error("the last player was not found");
+                   }));
+    count.push_back(1000 * secondsOf([&] {
+                      if (ordedit::countDeletedRecords(state) != (players - 1) / deletedEvery)
+                        throw std::runtime_error("the deleted accounts count is wrong");
+                    }));
+    cat.push_back(1000 * secondsOf([&] { catToNull(path); }));
+  }
 
-  const std::string size = std::to_string(bytes / 1000000) + " MB";
-  const std::string anchorName = "cat of the file, median of " + std::to_string(runs);
-  return {
-      {"findPlayerByAlias for the last of " + std::to_string(bigPlayers) + " records (" + size +
-           "), warm cache",
-       megabytesPerSecond(bytes, find), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
-       Goal::ratioAtLeast, 0.7},
-      {"The deleted accounts scan (findDeletedRecords) over the same file",
-       megabytesPerSecond(bytes, deleted), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
-       Goal::ratioAtLeast, 0.7},
+  const std::string anchorName = "cat of the same file, " + std::to_string(runs) + " runs";
+  const auto figureOf = [&](std::string what, const std::vector<double>& times) {
+    return Figure{std::move(what),   median(times), median(cat),  "ms",      anchorName,
+                  Goal::ratioAtMost, 1.0,           least(times), least(cat)};
   };
+  const std::string file = std::to_string(players) + " records (" + megabytesText(bytes) + ")";
+  return {
+      figureOf("findPlayerByAlias for the last of " + file + ", warm cache", find),
+      figureOf("The deleted accounts count (countDeletedRecords) over " + file + ", warm cache",
+               count),
+  };
+}
+
+void expectOnScreen(e2e::PtySession& session, std::string_view text) {
+  if (!session.waitUntil([&] { return session.screenContains(text); }, longStep))
+    throw std::runtime_error("the screen never showed \"" + std::string(text) + "\":\n" +
+                             session.screenText());
+}
+
+// Peak resident memory of one ORDEDIT session, in MB: at the list question after the
+// backups, after one visit of the deleted accounts browser and after three.
+struct BrowserPeaks {
+  double atList;
+  double oneVisit;
+  double threeVisits;
+};
+
+double peakMegabytes(const e2e::PtySession& session) {
+  return static_cast<double>(peakResidentKiB(session.pid())) * 1024 / 1e6;
+}
+
+// One visit: the count, the first deleted record, a step on and a step back, and quit.
+void visitDeletedAccounts(e2e::PtySession& session) {
+  session.sendBytes("3\r");  // the entry after the bench game's two players
+  expectOnScreen(session, "deleted account(s) were found");
+  session.sendBytes(" ");
+  expectOnScreen(session, "Press a command letter.");
+  sendAndSettle(session, ">");
+  sendAndSettle(session, "<");
+  session.sendBytes("q");
+  expectOnScreen(session, "What is the number to edit");
+  settle(session);
+}
+
+BrowserPeaks browserPeaks(const std::string& ordedit, const test_support::GameDirectory& game) {
+  e2e::PtySession session(launchOf(ordedit, game.root()));
+  expectOnScreen(session, "Press any key");
+  session.sendBytes(" ");  // starts the backups
+  expectOnScreen(session, "What is the number to edit");
+  settle(session);
+  BrowserPeaks peaks{};
+  peaks.atList = peakMegabytes(session);
+  visitDeletedAccounts(session);
+  peaks.oneVisit = peakMegabytes(session);
+  visitDeletedAccounts(session);
+  visitDeletedAccounts(session);
+  peaks.threeVisits = peakMegabytes(session);
+  return peaks;
+}
+
+std::vector<Figure> browserFigures(const std::string& ordedit, std::size_t players, int runs) {
+  const test_support::GameDirectory game;
+  writeBenchGame(game, players, 1);  // every record deleted but the last
+  const std::string file = megabytesText(std::filesystem::file_size(game.game() / "players.dat"));
+  std::vector<double> atList;
+  std::vector<double> oneVisit;
+  std::vector<double> threeVisits;
+  for (int run = 0; run < runs; ++run) {
+    const BrowserPeaks peaks = browserPeaks(ordedit, game);
+    atList.push_back(peaks.atList);
+    oneVisit.push_back(peaks.oneVisit);
+    threeVisits.push_back(peaks.threeVisits);
+  }
+  const double listMin = runs > 1 ? least(atList) : NAN;
+  const auto figureOf = [&](const std::string& visits, const std::vector<double>& peaks) {
+    return Figure{
+        "Peak resident memory of ORDEDIT after " + visits + " of the deleted accounts browser, " +
+            std::to_string(players - 1) + " deleted records (" + file + ")",
+        median(peaks),
+        median(atList),
+        "MB",
+        "the same session at the list, after the backups; " + std::to_string(runs) + " sessions",
+        Goal::valueAtMost,
+        8,
+        runs > 1 ? least(peaks) : NAN,
+        listMin};
+  };
+  return {figureOf("one visit", oneVisit), figureOf("three visits", threeVisits)};
+}
+
+}  // namespace
+
+std::vector<Figure> scanFigures(const std::string& ordedit, const ScanRuns& runs) {
+  std::vector<Figure> figures;
+  for (const std::size_t players : runs.playerCounts)
+    for (Figure& figure : scanFiguresOf(players, runs.runs)) figures.push_back(std::move(figure));
+  for (Figure& figure : browserFigures(ordedit, runs.deletedPlayers, runs.browserRuns))
+    figures.push_back(std::move(figure));
+  return figures;
 }
 
 std::vector<Figure> subcommandFigures(const std::string& ordedit,

@@ -1,6 +1,7 @@
 // The scans of players.dat against cat reading the same file, warm cache: in-process, the
-// search for the last player and the deleted accounts scan; as programs, ordedit's export and
-// check, and the export's peak memory beside that of a small game's.
+// search for the last player and the deleted accounts count; as programs, ordedit's export and
+// check, and the export's peak memory beside that of a small game's. And the peak memory of
+// ORDEDIT's deleted accounts browser on a file of deleted records.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,14 @@
 
 namespace bench {
 
-std::vector<Figure> scanFigures(const test_support::GameDirectory& bigGame, std::size_t bigPlayers,
-                                int runs);
+struct ScanRuns {
+  std::vector<std::size_t> playerCounts;  // one players.dat of each size for the scans
+  std::size_t deletedPlayers;             // the file of the browser's memory figure
+  int runs;                               // of each scan and of cat
+  int browserRuns;                        // ORDEDIT sessions for the memory figure
+};
+
+std::vector<Figure> scanFigures(const std::string& ordedit, const ScanRuns& runs);
 
 std::vector<Figure> subcommandFigures(const std::string& ordedit,
                                       const test_support::GameDirectory& smallGame,
