@@ -122,6 +122,8 @@ TEST(HostileNamesTest, OrdeditShowsGlyphsSendsNoControlAndKeepsTheBytes) {
   session.sendBytes("q");
   session.sendBytes("y\r");
   ASSERT_TRUE(session.waitUntil([&] { return game.read("players.dat") != players; }));
+  // The list drops keys typed ahead while it draws: answer once it asks.
+  ASSERT_TRUE(session.waitForScreenText("What is the number")) << session.screenText();
   session.sendBytes("0\r");
   ASSERT_TRUE(session.waitForExit());
 
