@@ -72,8 +72,8 @@ class PtySession {
   void signal(int signalNumber);
 
   // Reads output until the condition holds; false when the deadline passed first. The output
-  // of one screen update may arrive in several pieces: wait for the last thing it draws (curses
-  // draws from the top row down), then look at the rest.
+  // of one screen update may arrive in several pieces: wait for the last thing it draws (the
+  // renderer draws from the top row down), then look at the rest.
   bool waitUntil(const std::function<bool()>& condition,
                  std::chrono::milliseconds deadline = defaultDeadline);
   bool waitForText(int row, std::string_view text,

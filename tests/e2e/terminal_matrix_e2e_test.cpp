@@ -59,10 +59,12 @@ void expectColour(const PtySession& session, const TerminalCase& c, int row, int
 
 // Every cell painted on black; a terminal without colours shows its own, and no padding
 // ($<n>) as text.
-void expectEveryCellPaintedOnBlack(const PtySession& session, const TerminalCase& c,
+void expectEveryCellPaintedOnBlack(PtySession& session, const TerminalCase& c,
                                    const std::string& screen) {
   EXPECT_FALSE(session.screenContains("$<")) << screen << ":\n" << session.screenText();
   if (!c.colours) return;
+  // An update may reach the emulator in several reads: the rest of it comes within the deadline.
+  session.waitUntil([&] { return session.firstUnpaintedCell().empty(); });
   for (int row = 1; row <= 24; ++row) {
     for (int column = 1; column <= 80; ++column) {
       const e2e::ShownCell cell = session.cellAt(row, column);
