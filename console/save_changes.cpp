@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -235,12 +236,16 @@ bool finishChange(Journal& journal, std::size_t index, const std::string& where)
 // Undoes, last first, every change that was begun. False when one could not be undone: its
 // journal is then kept, so that the next start tries again.
 bool undoBegunChanges(Journal& journal, const std::string& where) {
-  bool whole = true;
+  const auto begun = [](const JournalEntry& entry) {
+    return entry.state != ChangeState::untouched;
+  };
+  if (std::none_of(journal.entries.begin(), journal.entries.end(), begun)) return true;
   try {
     recordDirection(journal, Direction::undo);
   } catch (const FatalError&) {
-    whole = false;
+    stopRecording(journal);  // the undo goes on by what the files hold
   }
+  bool whole = true;
   for (std::size_t index = journal.entries.size(); index-- > 0;) {
     const ChangeState state = journal.entries[index].state;
     if (state == ChangeState::untouched || state == ChangeState::undone) continue;

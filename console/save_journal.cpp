@@ -167,7 +167,7 @@ bool parseJournal(std::string_view text, Journal& journal) {
 }
 
 void writeByteAt(Journal& journal, off_t offset, char byte) {
-  if (journal.fd < 0) return;
+  if (journal.fd < 0 || !journal.recording) return;
   for (;;) {
     const ssize_t written = pwrite(journal.fd, &byte, 1, offset);
     if (written == 1) break;
@@ -217,7 +217,8 @@ Journal::Journal(Journal&& other) noexcept
     : path(std::move(other.path)),
       fd(std::exchange(other.fd, -1)),
       direction(other.direction),
-      entries(std::move(other.entries)) {}
+      entries(std::move(other.entries)),
+      recording(other.recording) {}
 
 Journal& Journal::operator=(Journal&& other) noexcept {
   if (this != &other) {
@@ -226,6 +227,7 @@ Journal& Journal::operator=(Journal&& other) noexcept {
     fd = std::exchange(other.fd, -1);
     direction = other.direction;
     entries = std::move(other.entries);
+    recording = other.recording;
   }
   return *this;
 }
@@ -261,14 +263,20 @@ Journal writeJournal(const std::string& gameDirectory, std::vector<JournalEntry>
   return journal;
 }
 
+// The state in memory is set first: a change whose state could not be recorded still counts as
+// begun, so that a failed save undoes it.
 void recordState(Journal& journal, std::size_t index, ChangeState state) {
-  writeByteAt(journal, stateLineOffset + 1 + static_cast<off_t>(index), static_cast<char>(state));
   journal.entries[index].state = state;
+  writeByteAt(journal, stateLineOffset + 1 + static_cast<off_t>(index), static_cast<char>(state));
 }
 
 void recordDirection(Journal& journal, Direction direction) {
-  writeByteAt(journal, stateLineOffset, static_cast<char>(direction));
   journal.direction = direction;
+  writeByteAt(journal, stateLineOffset, static_cast<char>(direction));
+}
+
+void stopRecording(Journal& journal) {
+  journal.recording = false;
 }
 
 void removeJournal(Journal& journal) {

@@ -58,6 +58,7 @@ struct Journal {
   int fd = -1;
   Direction direction = Direction::finish;
   std::vector<JournalEntry> entries;
+  bool recording = true;  // false: states are kept in memory only (see stopRecording)
   Journal() = default;
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
@@ -71,6 +72,9 @@ Journal writeJournal(const std::string& gameDirectory, std::vector<JournalEntry>
 // Records a change's state, or the direction, in the journal and syncs it.
 void recordState(Journal& journal, std::size_t index, ChangeState state);
 void recordDirection(Journal& journal, Direction direction);
+// After the journal itself could not be written: states are kept in memory only from now on,
+// and the journal stays locked until it is removed.
+void stopRecording(Journal& journal);
 // Removes the journal: the save is complete.
 void removeJournal(Journal& journal);
 

@@ -1,8 +1,10 @@
 // Crash safety and injected faults on every write path. The write-path driver runs each write
 // in a child process with the fault shim: first once to list the write's system calls, then
 // killed at each of them in turn, then with each errno (and short writes) injected into each
-// call family, once and from then on. Afterwards every file of the game directory must hold
-// its old or its new content whole, and a failed write must leave all of them as they were.
+// call family, once and from then on. After a kill every file of the game directory must hold
+// its old or its new content whole; a save of two files, or one written in place, must be
+// that after the next start has finished or undone it, all its files together. A failed
+// write must leave every file as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -39,6 +41,22 @@ std::string recordBytes(const std::string& alias, char filler) {
 
 // The same game directory for every path: each file the paths write, and old backups that
 // differ from the data so that a backup's old and new content can be told apart.
+// The operators of a shared game directory: the files belong to one member of the group, the
+// write runs as another.
+constexpr uid_t fileOwner = 4001;
+constexpr uid_t otherOperator = 4002;
+constexpr gid_t operators = 4000;
+
+void shareThroughGroup(const test_support::GameDirectory& dir) {
+  ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
+  ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
+  for (const auto& entry : fs::directory_iterator(dir.game())) {
+    ASSERT_EQ(chown(entry.path().c_str(), fileOwner, operators), 0);
+    ASSERT_EQ(chmod(entry.path().c_str(), 0664), 0);
+  }
+}
+
 void writeGame(const test_support::GameDirectory& dir) {
   dir.write("namelist.dat", "Alice Smith ~Alice\r\nBob Jones ~Bob\r\nCarol King ~Carol\r\n");
   dir.write("namelist.fbl", "Old Backup ~Old\r\n");
@@ -67,6 +85,15 @@ std::vector<std::string> strays(const Snapshot& files) {
   return names;
 }
 
+// The files the programs read: neither temporaries nor backups (which the next start makes).
+Snapshot dataFiles(Snapshot files) {
+  std::erase_if(files, [](const auto& file) {
+    const std::string& name = file.first;
+    return name.starts_with(".") || name.ends_with(".fbl") || name.ends_with("a");
+  });
+  return files;
+}
+
 Snapshot withoutStrays(Snapshot files) {
   std::erase_if(files, [](const auto& file) { return file.first.starts_with("."); });
   return files;
@@ -78,9 +105,57 @@ struct DriverRun {
   std::string output;
 };
 
+enum class Program { ordedit, ordmon };
+
+// What a kill may leave before the next start: each file old or new (a write atomic by
+// itself), or files that only the next start makes whole (a journalled save).
+enum class Promise { eachFileAtOnce, afterNextStart };
+
+struct WritePath {
+  const char* name;
+  int number;
+  Program nextStart;
+  const char* label;  // for the test name
+  Promise promise = Promise::eachFileAtOnce;
+  bool sharedGroup = false;  // run as another operator of a group's directory: in place
+};
+
+void PrintTo(const WritePath& path, std::ostream* out) {
+  *out << path.label;
+}
+
+constexpr std::array<WritePath, 15> writePaths{{
+    {"backup-namelist", 1, Program::ordedit, "NameListBackup"},
+    {"backup-players", 1, Program::ordedit, "PlayersBackup"},
+    {"rewrite-namelist", 1, Program::ordedit, "RewriteNameList"},
+    {"save-record", 2, Program::ordedit, "SaveMiddleRecord"},
+    {"save-record", 6, Program::ordedit, "SaveRecordPastTheEnd"},
+    {"append-name", 1, Program::ordedit, "ReactivationAppend"},
+    {"backup-monsters", 1, Program::ordmon, "MonsterBackup"},
+    {"save-monsters", 1, Program::ordmon, "SaveMonsterLevel"},
+    {"rename-player", 1, Program::ordedit, "RenamePlayer", Promise::afterNextStart},
+    {"delete-player", 1, Program::ordedit, "DeletePlayer", Promise::afterNextStart},
+    {"revive-player", 4, Program::ordedit, "RevivePlayer", Promise::afterNextStart},
+    {"rewrite-namelist", 1, Program::ordedit, "RewriteNameListInPlace", Promise::afterNextStart,
+     true},
+    {"save-monsters", 1, Program::ordmon, "SaveMonsterLevelInPlace", Promise::afterNextStart, true},
+    {"rename-player", 1, Program::ordedit, "RenamePlayerInPlace", Promise::afterNextStart, true},
+    {"backup-namelist", 1, Program::ordedit, "NameListBackupAsOtherOperator",
+     Promise::eachFileAtOnce, true},
+}};
+
+void prepareGame(const test_support::GameDirectory& dir, const WritePath& path) {
+  writeGame(dir);
+  if (path.sharedGroup) shareThroughGroup(dir);
+}
+
 // Runs the driver with the shim settings added to the environment.
-DriverRun runDriver(const std::string& path, const std::string& prefix, int number,
-                    const std::vector<std::string>& settings) {
+DriverRun runDriver(const WritePath& path, const std::string& prefix,
+                    std::vector<std::string> settings) {
+  if (path.sharedGroup)
+    settings.push_back("ORD_RUN_AS=" + std::to_string(otherOperator) + ":" +
+                       std::to_string(operators));
+  const int number = path.number;
   std::vector<std::string> environment;
   for (char** variable = environ; *variable; ++variable)
     if (!std::string_view(*variable).starts_with("ORD_FAULT_")) environment.emplace_back(*variable);
@@ -92,7 +167,7 @@ DriverRun runDriver(const std::string& path, const std::string& prefix, int numb
   const std::string outputPath = prefix + "../driver-output";
   std::string numberText = std::to_string(number);
   std::string binary = WRITE_PATHS_BINARY;
-  std::string pathName = path;
+  std::string pathName = path.name;
   std::string prefixText = prefix;
   std::array<char*, 5> argv{binary.data(), pathName.data(), prefixText.data(), numberText.data(),
                             nullptr};
@@ -118,30 +193,6 @@ DriverRun runDriver(const std::string& path, const std::string& prefix, int numb
   return run;
 }
 
-enum class Program { ordedit, ordmon };
-
-struct WritePath {
-  const char* name;
-  int number;
-  Program nextStart;
-  const char* label;  // for the test name
-};
-
-void PrintTo(const WritePath& path, std::ostream* out) {
-  *out << path.label;
-}
-
-constexpr std::array<WritePath, 8> writePaths{{
-    {"backup-namelist", 1, Program::ordedit, "NameListBackup"},
-    {"backup-players", 1, Program::ordedit, "PlayersBackup"},
-    {"rewrite-namelist", 1, Program::ordedit, "RewriteNameList"},
-    {"save-record", 2, Program::ordedit, "SaveMiddleRecord"},
-    {"save-record", 6, Program::ordedit, "SaveRecordPastTheEnd"},
-    {"append-name", 1, Program::ordedit, "ReactivationAppend"},
-    {"backup-monsters", 1, Program::ordmon, "MonsterBackup"},
-    {"save-monsters", 1, Program::ordmon, "SaveMonsterLevel"},
-}};
-
 // The next start of the program that owns the files, run until it waits for a key it is
 // not given; its start-up removes the temporaries an interrupted write left.
 void startNext(Program program) {
@@ -159,12 +210,14 @@ struct Baseline {
 
 Baseline baselineOf(const WritePath& path) {
   test_support::GameDirectory dir;
-  writeGame(dir);
+  prepareGame(dir, path);
   Baseline baseline;
   baseline.before = snapshot(dir);
   const std::string tracePath = dir.root().string() + "/trace";
-  const DriverRun run =
-      runDriver(path.name, dir.prefix(), path.number, {"ORD_FAULT_TRACE=" + tracePath});
+  std::ofstream(tracePath).close();
+  fs::permissions(tracePath, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                 ~fs::perms::others_exec);
+  const DriverRun run = runDriver(path, dir.prefix(), {"ORD_FAULT_TRACE=" + tracePath});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   baseline.after = snapshot(dir);
   std::ifstream trace(tracePath);
@@ -206,15 +259,19 @@ TEST_P(WritePathTest, AKillAtEverySystemCallLeavesOldOrNewFilesAndNoStrayTempora
     SCOPED_TRACE("killed at call " + std::to_string(point) + " (" + baseline.calls[point - 1] +
                  ")");
     test_support::GameDirectory dir;
-    writeGame(dir);
-    const DriverRun run = runDriver(path.name, dir.prefix(), path.number,
-                                    {"ORD_FAULT_KILL_AT=" + std::to_string(point)});
+    prepareGame(dir, path);
+    const DriverRun run =
+        runDriver(path, dir.prefix(), {"ORD_FAULT_KILL_AT=" + std::to_string(point)});
     EXPECT_EQ(run.signal, SIGKILL) << run.output;
-    const Snapshot killed = snapshot(dir);
-    const std::string faults = mixedFiles(baseline, killed);
-    EXPECT_EQ(faults, "");
+    std::string faults =
+        path.promise == Promise::eachFileAtOnce ? mixedFiles(baseline, snapshot(dir)) : "";
     startNext(path.nextStart);
-    const auto left = strays(snapshot(dir));
+    const Snapshot next = snapshot(dir);
+    if (dataFiles(next) != dataFiles(baseline.before) &&
+        dataFiles(next) != dataFiles(baseline.after))
+      faults += "after the next start the data files are neither all old nor all new";
+    EXPECT_EQ(faults, "");
+    const auto left = strays(next);
     EXPECT_TRUE(left.empty()) << left.front();
     if (run.signal == SIGKILL && faults.empty() && left.empty()) ++survived;
   }
@@ -279,12 +336,12 @@ TEST_P(WritePathTest, EveryInjectedFaultEndsInItsMessageWithTheFilesAsTheyWere) 
   for (const FaultCase& fault : cases) {
     SCOPED_TRACE(describe(fault));
     test_support::GameDirectory dir;
-    writeGame(dir);
+    prepareGame(dir, path);
     std::vector<std::string> settings{"ORD_FAULT_CALL=" + fault.family,
                                       "ORD_FAULT_ERRNO=" + fault.error,
                                       "ORD_FAULT_NTH=" + std::to_string(fault.nth)};
     if (fault.permanent) settings.emplace_back("ORD_FAULT_PERMANENT=1");
-    const DriverRun run = runDriver(path.name, dir.prefix(), path.number, settings);
+    const DriverRun run = runDriver(path, dir.prefix(), settings);
     const Snapshot after = snapshot(dir);
     const bool reported =
         !fault.message.empty() && run.output.find(": " + fault.message) != std::string::npos;

@@ -4,9 +4,14 @@
 //   write_paths PATH GAME_PREFIX [NUMBER]
 //
 // PATH is one of the names in `writePaths` below; NUMBER is the record number for
-// save-record and the level for the monster paths. A file error is printed as
-// "error: MESSAGE" and ends with status 3; a backup prints the copy's own report line as
+// save-record and revive-player and the level for the monster paths. A file error is printed
+// as "error: MESSAGE" and ends with status 3; a backup prints the copy's own report line as
 // "report: LINE". Status 0 when the write went through.
+// With ORD_RUN_AS=UID:GID the driver first becomes that user, with GID as its one
+// supplementary group too (a second operator of a directory shared through a group).
+#include <grp.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +25,7 @@
 #include "level_file.h"
 #include "namelist.h"
 #include "player_file.h"
+#include "save_player.h"
 #include "screen.h"
 #include "state.h"
 #include "terminal.h"
@@ -104,6 +110,42 @@ void savePlayerRecord(const Arguments& arguments) {
   ordFaultArm(0);
 }
 
+// The save sequence of the edit screen for entry 1 (Alice, record 1) given a new alias: the
+// name list and the record, one transaction.
+void saveWithAlias(const Arguments& arguments, std::string_view alias) {
+  ordedit::EditorState state;
+  state.gameDirectory = arguments.prefix;
+  ordedit::loadNameList(state);
+  ordedit::findPlayerByAlias(state, state.nameList.entries.front().alias);
+  state.selectedEntry = 1;
+  state.currentPlayer.alias = alias;
+  state.currentPlayer.hitPoints = " 99";
+  const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
+  ordFaultArm(1);
+  ordedit::saveActivePlayer(state, status, true);
+  ordFaultArm(0);
+}
+
+void renamePlayer(const Arguments& arguments) {
+  saveWithAlias(arguments, "Renamed");
+}
+void deletePlayer(const Arguments& arguments) {
+  saveWithAlias(arguments, ordedit::deletedMarker);
+}
+
+// A reactivation: a new name-list line and record NUMBER, one transaction.
+void revivePlayer(const Arguments& arguments) {
+  ordedit::EditorState state;
+  state.gameDirectory = arguments.prefix;
+  ordedit::loadNameList(state);
+  ordedit::loadPlayerByNumber(state, arguments.number);
+  state.currentPlayer.alias = "Revived";
+  const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
+  ordFaultArm(1);
+  ordedit::saveRevivedPlayer(state, {"Revived Person", "Revived"}, status, arguments.number);
+  ordFaultArm(0);
+}
+
 void appendNameLine(const Arguments& arguments) {
   ordedit::EditorState state;
   state.gameDirectory = arguments.prefix;
@@ -129,7 +171,7 @@ struct WritePath {
   void (*run)(const Arguments&);
 };
 
-constexpr std::array<WritePath, 7> writePaths{{
+constexpr std::array<WritePath, 10> writePaths{{
     {"backup-namelist", backUpNameList},
     {"backup-players", backUpPlayers},
     {"rewrite-namelist", rewriteNameList},
@@ -137,7 +179,21 @@ constexpr std::array<WritePath, 7> writePaths{{
     {"append-name", appendNameLine},
     {"backup-monsters", backUpMonsters},
     {"save-monsters", saveMonsterLevel},
+    {"rename-player", renamePlayer},
+    {"delete-player", deletePlayer},
+    {"revive-player", revivePlayer},
 }};
+
+// ORD_RUN_AS=UID:GID: the user the write runs as. False when it cannot be taken on.
+bool becomeUser() {
+  const char* setting = std::getenv("ORD_RUN_AS");
+  if (!setting || !*setting) return true;
+  unsigned user = 0;
+  unsigned group = 0;
+  if (std::sscanf(setting, "%u:%u", &user, &group) != 2) return false;
+  const gid_t groups[] = {static_cast<gid_t>(group)};
+  return setgroups(1, groups) == 0 && setgid(group) == 0 && setuid(user) == 0;
+}
 
 }  // namespace
 
@@ -147,6 +203,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const Arguments arguments{argv[2], argc > 3 ? std::atoi(argv[3]) : 1};
+  if (!becomeUser()) {
+    std::perror("write_paths: ORD_RUN_AS");
+    return 2;
+  }
   for (const auto& path : writePaths) {
     if (path.name != argv[1]) continue;
     try {
