@@ -11,6 +11,7 @@
 
 #include "change_rules.h"
 #include "files.h"
+#include "keyboard.h"
 #include "late_lines.h"
 #include "replace.h"
 #include "wrap.h"
@@ -288,7 +289,8 @@ void recoverSave(Journal& journal) {
   std::string line = finishing ? "An interrupted save was finished" : "A failed save was undone";
   if (!done.empty()) line += ": " + fileNames(done);
   if (!leftAlone.empty()) line += "; changed since, left as is: " + fileNames(leftAlone);
-  printWrapped(line + ".");
+  printWrapped(line + ". Press any key.");
+  waitKey();
 }
 
 }  // namespace

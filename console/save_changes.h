@@ -31,8 +31,9 @@ FileChange regionChange(const std::string& path, off_t offset, std::size_t lengt
 FileChange appendChange(const std::string& path, std::string line, const std::string& where);
 
 // Finishes, or undoes, each save that an interrupted run left in the game directory, and says
-// so in one line on the console for each. A file that has changed since in a way the save
-// cannot account for is left as it is, and the line says so. Throws FatalError.
+// so in one line on the console for each, waiting for a key so that it is read. A file that has
+// changed since in a way the save cannot account for is left as it is, and the line says so. Throws
+// FatalError.
 void recoverInterruptedSaves(const std::string& gameDirectory);
 
 }  // namespace console

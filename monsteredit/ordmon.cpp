@@ -39,11 +39,14 @@ void startUp(OrdmonState& state) {
 }  // namespace
 
 void backUpLevelFiles(const std::string& gameDirectory) {
-  console::recoverInterruptedSaves(gameDirectory);
   for (int level = 1; level <= levelCount; ++level) {
     const std::string fileName = levelFileNameFor(gameDirectory, level);
     console::removeStrayTemporaries(fileName, console::FileRole::data);
     console::removeStrayTemporaries(fileName + "a", console::FileRole::backup);
+  }
+  console::recoverInterruptedSaves(gameDirectory);
+  for (int level = 1; level <= levelCount; ++level) {
+    const std::string fileName = levelFileNameFor(gameDirectory, level);
     std::string line = "copy " + fileName;
     line += ' ';
     line += fileName;

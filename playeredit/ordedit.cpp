@@ -48,12 +48,15 @@ void startUp(EditorState& state) {
 }  // namespace
 
 void backUpPlayerFiles(const std::string& directory) {
+  for (const auto& file : backedUpFiles) {
+    console::removeStrayTemporaries(directory + std::string(file.data), console::FileRole::data);
+    console::removeStrayTemporaries(directory + std::string(file.backup),
+                                    console::FileRole::backup);
+  }
   console::recoverInterruptedSaves(directory);
   for (const auto& file : backedUpFiles) {
     const std::string data = directory + std::string(file.data);
     const std::string backup = directory + std::string(file.backup);
-    console::removeStrayTemporaries(data, console::FileRole::data);
-    console::removeStrayTemporaries(backup, console::FileRole::backup);
     std::string line = "copy " + data;
     line += ' ';
     line += backup;

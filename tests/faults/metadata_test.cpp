@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -14,6 +15,8 @@
 #include <iostream>
 #include <string>
 
+#include "command.h"
+#include "console.h"
 #include "files.h"
 #include "level_file.h"
 #include "namelist.h"
@@ -153,6 +156,135 @@ TEST(MetadataTest, ARewriteKeepsModeOwnerGroupAndLinks) {
   }
   std::cout << "[ metadata ] " << checked << " of " << writers.size() * fileCases.size()
             << " file kinds kept as they were\n";
+}
+
+// Another operator of a directory shared through a group, and the files a replacement could
+// not keep: such a file is written in place (owner, group, mode and inode stay), a
+// write-protected one is refused before anything is written.
+constexpr uid_t fileOwner = 4001;
+constexpr uid_t otherOperator = 4002;
+constexpr gid_t operators = 4000;
+
+enum class Outcome { inPlace, replaced, refused };
+
+struct SharedCase {
+  const char* label;
+  mode_t directoryMode;
+  uid_t owner;  // of the file; the directory belongs to fileOwner
+  mode_t fileMode;
+  bool secondLink;  // the file has another name beside it
+  uid_t writer;
+  Outcome outcome;
+};
+
+constexpr std::array<SharedCase, 8> sharedCases{{
+    {"group directory 2775, another member's 0664 file", 02775, fileOwner, 0664, false,
+     otherOperator, Outcome::inPlace},
+    {"sticky group directory 3775, another member's 0664 file", 03775, fileOwner, 0664, false,
+     otherOperator, Outcome::inPlace},
+    {"group directory 2775, the writer's own 0664 file", 02775, otherOperator, 0664, false,
+     otherOperator, Outcome::replaced},
+    // No room for the safety copy beside it, so no in-place write either.
+    {"directory the writer may not write, a 0666 file", 0555, otherOperator, 0666, false,
+     otherOperator, Outcome::refused},
+    {"file with a second hard link", 02775, fileOwner, 0664, true, 0, Outcome::inPlace},
+    {"read-only 0444 file of the writer", 02775, otherOperator, 0444, false, otherOperator,
+     Outcome::refused},
+    {"read-only 0444 file, written by root", 02775, fileOwner, 0444, false, 0, Outcome::refused},
+    {"another member's 0644 file", 02775, fileOwner, 0644, false, otherOperator, Outcome::refused},
+}};
+
+// Runs the writer in a child process as `user` (in the operators' group); gives the message of
+// the fatal stop it met, or "" when it went through.
+std::string rewriteAs(uid_t user, const Writer& writer, const test_support::GameDirectory& dir) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    const gid_t groups[] = {operators};
+    if (user != 0 && (setgroups(1, groups) != 0 || setgid(operators) != 0 || setuid(user) != 0))
+      _exit(2);
+    std::string message;
+    try {
+      writer.rewrite(dir);
+    } catch (const console::FatalError& error) {
+      message = error.what();
+    }
+    (void)!write(pipeEnds[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string message;
+  char block[256];
+  for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;)
+    message.append(block, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? message : "the writer did not run";
+}
+
+TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOnesRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second operator";
+  for (const Writer& writer : writers) {
+    for (const SharedCase& file : sharedCases) {
+      SCOPED_TRACE(std::string(writer.label) + ": " + file.label);
+      test_support::GameDirectory dir;
+      const fs::path named = dir.game() / writer.fileName;
+      std::ofstream(named, std::ios::binary) << "old content\r\n";
+      if (file.secondLink) fs::create_hard_link(named, dir.game() / "second.name");
+      ASSERT_EQ(chown(named.c_str(), file.owner, operators), 0);
+      ASSERT_EQ(chmod(named.c_str(), file.fileMode), 0);
+      ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+      ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
+      ASSERT_EQ(chmod(dir.game().c_str(), file.directoryMode), 0);
+      const struct stat before = statOf(named);
+
+      const std::string message = rewriteAs(file.writer, writer, dir);
+
+      const struct stat after = statOf(named);
+      const bool refused = file.outcome == Outcome::refused;
+      EXPECT_EQ(message, refused ? "Permission denied" : "");
+      EXPECT_EQ(dir.read(writer.fileName), refused ? "old content\r\n" : writer.newContent);
+      EXPECT_EQ(after.st_ino == before.st_ino, file.outcome != Outcome::replaced);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << after.st_mode;
+      if (file.secondLink) {
+        EXPECT_EQ(dir.read("second.name"), writer.newContent);
+      }
+      for (const auto& entry : fs::directory_iterator(dir.game()))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    }
+  }
+}
+
+// A link at a backup's name is replaced by the backup; the file it leads to is never written.
+TEST(MetadataTest, ABackupReplacesALinkAtItsNameAndNeverWritesThroughIt) {
+  enum class AtBackup { symbolicLink, danglingLink, hardLink };
+  for (const AtBackup kind : {AtBackup::symbolicLink, AtBackup::danglingLink, AtBackup::hardLink}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    console::resetConsole();
+    test_support::GameDirectory dir;
+    dir.write("namelist.dat", "Ann Smith ~Ann\r\n");
+    const fs::path victim = dir.root() / "victim.txt";
+    if (kind != AtBackup::danglingLink) std::ofstream(victim, std::ios::binary) << "precious";
+    if (kind == AtBackup::hardLink)
+      fs::create_hard_link(victim, dir.game() / "namelist.fbl");
+    else
+      fs::create_symlink(victim, dir.game() / "namelist.fbl");
+
+    console::runCommand("copy " + dir.prefix() + "namelist.dat " + dir.prefix() + "namelist.fbl");
+
+    EXPECT_FALSE(fs::is_symlink(dir.game() / "namelist.fbl"));
+    EXPECT_EQ(dir.read("namelist.fbl"), "Ann Smith ~Ann\r\n");
+    EXPECT_EQ(fs::exists(victim), kind != AtBackup::danglingLink);
+    if (kind != AtBackup::danglingLink) {
+      std::ifstream in(victim, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    }
+  }
 }
 
 }  // namespace
