@@ -6,6 +6,9 @@
 //
 // Environment:
 //   ORD_FAULT_TRACE=FILE    append one line per counted call: its family name
+//   ORD_FAULT_FILES=FILE    append one line per counted write, sync and rename: "write PATH",
+//                           "sync PATH" (the file or directory the descriptor is open on) or
+//                           "rename TO"
 //   ORD_FAULT_KILL_AT=N     SIGKILL at the Nth counted call, before it runs
 //   ORD_FAULT_SIGNAL=NUMBER raise this signal there instead of SIGKILL
 //   ORD_FAULT_CALL=FAMILY   open, write, pwrite, fsync or rename: the family to fail
@@ -123,6 +126,28 @@ void trace(Family family) {
   realClose(fd);
 }
 
+// One line of ORD_FAULT_FILES for a call on `path`, or on descriptor `fd` when path is null.
+void traceFile(const char* kind, int fd, const char* path = nullptr) {
+  const char* tracePath = getenv("ORD_FAULT_FILES");
+  if (!settings.armed || !tracePath) return;
+  static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+  static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto realClose = real<int (*)(int)>("close");
+  char named[4096] = {};
+  if (!path) {
+    char link[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    if (readlink(link, named, sizeof named - 1) < 0) return;
+    path = named;
+  }
+  const int out = realOpen(tracePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (out < 0) return;
+  char line[4200];
+  const int length = snprintf(line, sizeof line, "%s %s\n", kind, path);
+  realWrite(out, line, size_t(length));
+  realClose(out);
+}
+
 enum class Verdict { run, fail, shortWrite };
 
 // Counts one call and says what to do with it: run it, fail it (errno set), or write short.
@@ -238,6 +263,7 @@ int mkostemp64(char* pattern, int flags) {
 
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
+  traceFile("write", fd);
   switch (decide(Family::write)) {
     case Verdict::fail:
       return -1;
@@ -251,6 +277,7 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 
 ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
   static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  traceFile("write", fd);
   switch (decide(Family::pwrite)) {
     case Verdict::fail:
       return -1;
@@ -264,6 +291,7 @@ ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
 
 ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
   static auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+  traceFile("write", fd);
   switch (decide(Family::pwrite)) {
     case Verdict::fail:
       return -1;
@@ -278,19 +306,25 @@ ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
   if (decide(Family::fsync) == Verdict::fail) return -1;
-  return next(fd);
+  const int result = next(fd);
+  if (result == 0) traceFile("sync", fd);
+  return result;
 }
 
 int fdatasync(int fd) {
   static auto next = real<int (*)(int)>("fdatasync");
   if (decide(Family::fsync) == Verdict::fail) return -1;
-  return next(fd);
+  const int result = next(fd);
+  if (result == 0) traceFile("sync", fd);
+  return result;
 }
 
 int rename(const char* from, const char* to) {
   static auto next = real<int (*)(const char*, const char*)>("rename");
   if (decide(Family::rename) == Verdict::fail) return -1;
-  return next(from, to);
+  const int result = next(from, to);
+  if (result == 0) traceFile("rename", -1, to);
+  return result;
 }
 
 int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {

@@ -280,6 +280,41 @@ TEST_P(WritePathTest, AKillAtEverySystemCallLeavesOldOrNewFilesAndNoStrayTempora
   EXPECT_EQ(survived, points);
 }
 
+// Read from the calls themselves, not from a list of expected ones: every file written is
+// synced after its last write, and the directory of every rename after the rename, so a sync
+// that goes missing fails here whatever the path.
+TEST_P(WritePathTest, EveryWrittenFileIsSyncedAfterItsLastWriteAndEachRenameByItsDirectory) {
+  const WritePath& path = GetParam();
+  test_support::GameDirectory dir;
+  prepareGame(dir, path);
+  const std::string tracePath = dir.root().string() + "/files";
+  std::ofstream(tracePath).close();
+  fs::permissions(tracePath, fs::perms::owner_read | fs::perms::owner_write |
+                                 fs::perms::group_read | fs::perms::group_write |
+                                 fs::perms::others_read | fs::perms::others_write);
+  const DriverRun run = runDriver(path, dir.prefix(), {"ORD_FAULT_FILES=" + tracePath});
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  std::vector<std::pair<std::string, fs::path>> calls;
+  std::ifstream trace(tracePath);
+  for (std::string kind, file; trace >> kind && std::getline(trace >> std::ws, file);)
+    calls.emplace_back(kind, fs::weakly_canonical(file));
+  int writes = 0;
+  int renames = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const auto& [kind, file] = calls[i];
+    if (kind == "sync") continue;
+    const fs::path synced = kind == "write" ? file : file.parent_path();
+    const bool syncedLater = std::any_of(
+        calls.begin() + static_cast<std::ptrdiff_t>(i) + 1, calls.end(),
+        [&](const auto& call) { return call.first == "sync" && call.second == synced; });
+    EXPECT_TRUE(syncedLater) << kind << " " << file << " is not followed by a sync of " << synced;
+    ++(kind == "write" ? writes : renames);
+  }
+  EXPECT_GT(writes, 0) << "the trace saw no write";
+  std::cout << "[ syncs    ] " << path.label << ": " << writes << " writes, " << renames
+            << " renames, each synced\n";
+}
+
 struct InjectedErrno {
   const char* name;
   const char* message;
