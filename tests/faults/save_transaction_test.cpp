@@ -177,6 +177,7 @@ TEST(SaveTransactionTest, AWriteProtectedFileStopsTheSaveBeforeEitherFileIsWritt
     state.gameDirectory = dir.prefix();
     ordedit::loadNameList(state);
     ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Ann"));
+    state.loadedPlayer = state.currentPlayer;
     state.selectedEntry = 1;
     state.currentPlayer.alias = "Annie";
     const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);

@@ -117,6 +117,7 @@ void saveWithAlias(const Arguments& arguments, std::string_view alias) {
   state.gameDirectory = arguments.prefix;
   ordedit::loadNameList(state);
   ordedit::findPlayerByAlias(state, state.nameList.entries.front().alias);
+  state.loadedPlayer = state.currentPlayer;  // as the edit screen keeps it for the save
   state.selectedEntry = 1;
   state.currentPlayer.alias = alias;
   state.currentPlayer.hitPoints = " 99";
@@ -139,6 +140,7 @@ void revivePlayer(const Arguments& arguments) {
   state.gameDirectory = arguments.prefix;
   ordedit::loadNameList(state);
   ordedit::loadPlayerByNumber(state, arguments.number);
+  state.loadedPlayer = state.currentPlayer;  // as the deleted-record screen keeps it
   state.currentPlayer.alias = "Revived";
   const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
   ordFaultArm(1);
