@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "change_rules.h"
+#include "console.h"
 #include "files.h"
 #include "keyboard.h"
 #include "late_lines.h"
@@ -289,8 +290,7 @@ void recoverSave(Journal& journal) {
   std::string line = finishing ? "An interrupted save was finished" : "A failed save was undone";
   if (!done.empty()) line += ": " + fileNames(done);
   if (!leftAlone.empty()) line += "; changed since, left as is: " + fileNames(leftAlone);
-  printWrapped(line + ". Press any key.");
-  waitKey();
+  printWrapped(line + ".");
 }
 
 }  // namespace
@@ -357,14 +357,23 @@ void saveChanges(const std::string& gameDirectory, const std::vector<FileChange>
   removeJournal(journal);
 }
 
-void recoverInterruptedSaves(const std::string& gameDirectory) {
-  const FileWriteGuard writing;
+bool recoverInterruptedSaves(const std::string& gameDirectory) {
+  bool recovered = false;
   for (Journal& journal : unclaimedJournals(gameDirectory)) {
-    if (journal.entries.empty())
+    const FileWriteGuard writing;
+    if (journal.entries.empty()) {
       removeJournal(journal);  // cut short while it was written: no file was touched yet
-    else
+    } else {
       recoverSave(journal);
+      recovered = true;
+    }
   }
+  return recovered;
+}
+
+void waitForTheRecoveryToBeRead() {
+  printText("Press any key", stayOnLine);
+  waitKey();
 }
 
 }  // namespace console

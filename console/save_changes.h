@@ -31,9 +31,12 @@ FileChange regionChange(const std::string& path, off_t offset, std::size_t lengt
 FileChange appendChange(const std::string& path, std::string line, const std::string& where);
 
 // Finishes, or undoes, each save that an interrupted run left in the game directory, and says
-// so in one line on the console for each, waiting for a key so that it is read. A file that has
-// changed since in a way the save cannot account for is left as it is, and the line says so. Throws
+// so in one line on the console for each; gives whether it did. A file that has changed since
+// in a way the save cannot account for is left as it is, and the line says so. Throws
 // FatalError.
-void recoverInterruptedSaves(const std::string& gameDirectory);
+bool recoverInterruptedSaves(const std::string& gameDirectory);
+// At a start on the terminal, after a recovery's line and the backups' reports: "Press any
+// key" and a wait, so that they are read before the next screen takes their place.
+void waitForTheRecoveryToBeRead();
 
 }  // namespace console

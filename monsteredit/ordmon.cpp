@@ -33,18 +33,18 @@ void startUp(OrdmonState& state) {
   state.commandKey = ">";
   state.currentLevel = 1;
   showBackupNotice();
-  backUpLevelFiles(state.gameDirectory);
+  if (backUpLevelFiles(state.gameDirectory)) console::waitForTheRecoveryToBeRead();
 }
 
 }  // namespace
 
-void backUpLevelFiles(const std::string& gameDirectory) {
+bool backUpLevelFiles(const std::string& gameDirectory) {
   for (int level = 1; level <= levelCount; ++level) {
     const std::string fileName = levelFileNameFor(gameDirectory, level);
     console::removeStrayTemporaries(fileName, console::FileRole::data);
     console::removeStrayTemporaries(fileName + "a", console::FileRole::backup);
   }
-  console::recoverInterruptedSaves(gameDirectory);
+  const bool recovered = console::recoverInterruptedSaves(gameDirectory);
   for (int level = 1; level <= levelCount; ++level) {
     const std::string fileName = levelFileNameFor(gameDirectory, level);
     std::string line = "copy " + fileName;
@@ -54,6 +54,7 @@ void backUpLevelFiles(const std::string& gameDirectory) {
     console::runCommand(line);
   }
   keepBackupGeneration(gameDirectory);
+  return recovered;
 }
 
 int runOrdmon() {

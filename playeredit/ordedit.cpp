@@ -42,18 +42,18 @@ void startUp(EditorState& state) {
   for (std::string_view line : backupNotice) console::printColoured(line, console::endLine);
   console::printText("Press any key", console::stayOnLine);
   console::waitKey();
-  backUpPlayerFiles(state.gameDirectory);
+  if (backUpPlayerFiles(state.gameDirectory)) console::waitForTheRecoveryToBeRead();
 }
 
 }  // namespace
 
-void backUpPlayerFiles(const std::string& directory) {
+bool backUpPlayerFiles(const std::string& directory) {
   for (const auto& file : backedUpFiles) {
     console::removeStrayTemporaries(directory + std::string(file.data), console::FileRole::data);
     console::removeStrayTemporaries(directory + std::string(file.backup),
                                     console::FileRole::backup);
   }
-  console::recoverInterruptedSaves(directory);
+  const bool recovered = console::recoverInterruptedSaves(directory);
   for (const auto& file : backedUpFiles) {
     const std::string data = directory + std::string(file.data);
     const std::string backup = directory + std::string(file.backup);
@@ -63,6 +63,7 @@ void backUpPlayerFiles(const std::string& directory) {
     console::runCommand(line);
   }
   keepBackupGeneration(directory);
+  return recovered;
 }
 
 int runOrdedit() {

@@ -102,27 +102,27 @@ TEST(SaveTransactionTest, TheNextStartOfEitherProgramFinishesOrUndoesAnInterrupt
   const std::array<RecoveryCase, 5> cases{{
       {"killed before any file was written", Direction::finish, ChangeState::untouched,
        ChangeState::untouched, oldList, Program::ordedit, newList, newPlayers,
-       "An interrupted save was finished: namelist.dat, players.dat. Press any key."},
+       "An interrupted save was finished: namelist.dat, players.dat."},
       {"killed between the name list and the record", Direction::finish, ChangeState::done,
        ChangeState::untouched, newList, Program::ordmon, newList, newPlayers,
-       "An interrupted save was finished: namelist.dat, players.dat. Press any key."},
+       "An interrupted save was finished: namelist.dat, players.dat."},
       {"killed in the middle of an in-place write", Direction::finish, ChangeState::writingInPlace,
        ChangeState::untouched, newList.substr(0, 9), Program::ordedit, newList, newPlayers,
-       "An interrupted save was finished: namelist.dat, players.dat. Press any key."},
+       "An interrupted save was finished: namelist.dat, players.dat."},
       {"killed while a failed save was undone", Direction::undo, ChangeState::done,
        ChangeState::untouched, newList, Program::ordedit, oldList, oldPlayers,
-       "A failed save was undone: players.dat, namelist.dat. Press any key."},
+       "A failed save was undone: players.dat, namelist.dat."},
       {"name list changed since in a way the save cannot account for", Direction::finish,
        ChangeState::done, ChangeState::untouched, "Someone Else ~Else\r\n", Program::ordmon,
        "Someone Else ~Else\r\n", newPlayers,
-       "An interrupted save was finished: players.dat; changed since, left as is: namelist.dat. "
-       "Press any key."},
+       "An interrupted save was finished: players.dat; changed since, left as is: namelist.dat."},
   }};
   for (const RecoveryCase& c : cases) {
     SCOPED_TRACE(c.label);
     test_support::GameDirectory dir;
     writeGame(dir);
-    dir.write("monsters.1", " 0 \r\n");
+    for (int level = 1; level <= 12; ++level)
+      dir.write("monsters." + std::to_string(level), " 0 \r\n");
     leaveJournal(dir, c.direction, c.listState, c.recordState);
     dir.write("namelist.dat", c.listOnDisk);
 
@@ -155,7 +155,6 @@ TEST(SaveTransactionTest, ARollbackNeverCutsARecordAnotherWriterAppended) {
     const std::string appended = gameAppended ? recordOf("Gamer", 'g') : "";
     dir.write("players.dat", oldPlayers + recordOf("Cleo", 'c') + appended);
 
-    console::state().pendingKeys.emplace_back("\r");  // for the line that tells of it
     console::recoverInterruptedSaves(dir.prefix());
 
     EXPECT_EQ(dir.read("players.dat"),
