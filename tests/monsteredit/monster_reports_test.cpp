@@ -58,7 +58,7 @@ TEST_F(MonsterReportsTest, EachFindingFromALevelFileOfItsOwn) {
   for (int i = 1; i <= 61; ++i) sixtyOne += "M" + std::to_string(i) + "\r\n";
   struct Case {
     const char* what;
-    std::string bytes;  // of monsters.5; empty: the file is missing
+    std::string bytes;  // of monsters.5; "-": the file is missing
     std::vector<Found> expected;
   };
   const std::string f = "monsters.5";

@@ -111,10 +111,16 @@ TEST_F(PlayerSetTest, ValuesAreJudgedByTheirFieldCommandsRules) {
     EXPECT_EQ(refusal, c.refusal);
     if (!c.refusal.empty()) continue;
     const std::string name = c.name.empty() ? c.argument.substr(0, c.argument.find('=')) : c.name;
-    for (const auto& field : ordedit::recordFields)
-      if (field.name == name) EXPECT_EQ(state.currentPlayer.*field.member, c.field);
-    for (const auto& subField : ordedit::statusSubFields)
-      if (subField.name == name) EXPECT_EQ(change.status.*subField.member, c.field);
+    for (const auto& field : ordedit::recordFields) {
+      if (field.name == name) {
+        EXPECT_EQ(state.currentPlayer.*field.member, c.field);
+      }
+    }
+    for (const auto& subField : ordedit::statusSubFields) {
+      if (subField.name == name) {
+        EXPECT_EQ(change.status.*subField.member, c.field);
+      }
+    }
   }
 }
 
