@@ -56,8 +56,8 @@ Padding readPadding() {
   Padding padding;
   padding.baudRate = outputBaudRate();
   // As curses: delays only without XON/XOFF flow control, from the terminal's padding speed
-  // on, and not when the user asks for none.
-  padding.normalDelays = !xon_xoff && padding_baud_rate > 0 &&
+  // on (at every speed where the entry names none), and not when the user asks for none.
+  padding.normalDelays = !xon_xoff && padding_baud_rate != 0 &&
                          padding.baudRate >= padding_baud_rate &&
                          std::getenv("NCURSES_NO_PADDING") == nullptr;
   const std::string padCharacter = textOf(pad_char);
