@@ -3,9 +3,10 @@
 //
 // The screen belongs to the renderer (terminal_draw.h): while the program runs, every byte that
 // reaches the terminal is written here, one write per update. The curses library is used only
-// for terminfo: setupterm reads the terminal's description once, at open, and tigetstr, tiparm,
-// tputs and the terminfo variables give its strings. Nothing of curses draws, refreshes, reads
-// a key or sets a mode: there is no newterm, no refresh and no endwin.
+// for terminfo: setupterm reads the terminal's description once, at open, and tiparm and the
+// terminfo variables give its strings (their padding done as curses' output does). Nothing of
+// curses draws, refreshes, reads a key or sets a mode: there is no newterm, no refresh and no
+// endwin.
 //
 // Taking the terminal: the line settings found at open are kept; the program's own modes
 // (programModes) go in with tcsetattr; the alternate screen is entered and the cursor shown.
@@ -70,7 +71,6 @@ struct TerminalState {
   bool repaintPending = true;
   std::string input;  // bytes read and not decoded yet: the start of a sequence
   Clock::time_point lastInput;
-  std::string* tputsOutput = nullptr;  // where putPadded collects what tputs sends
 };
 
 TerminalState terminal;
@@ -93,22 +93,6 @@ termios programModes(const termios& found) {
 void setLineSettings(const termios& settings) {
   while (tcsetattr(STDIN_FILENO, TCSADRAIN, &settings) != 0 && errno == EINTR) {
   }
-}
-
-int putPadded(int byte) {
-  terminal.tputsOutput->push_back(static_cast<char>(byte));
-  return byte;
-}
-
-// A terminfo string as tputs sends it (padding turned into delays or pad characters); empty when
-// the terminal lacks it.
-std::string withPadding(const char* text) {
-  if (text == nullptr) return {};
-  std::string bytes;
-  terminal.tputsOutput = &bytes;
-  tputs(text, 1, putPadded);
-  terminal.tputsOutput = nullptr;
-  return bytes;
 }
 
 // Reads the description of TERM (once: it stays for the run); why it cannot be used, or empty.
@@ -148,7 +132,7 @@ void takeTerminal() {
 
 // The cursor goes to the bottom row first, where a terminal without an alternate screen goes on.
 void giveTerminalBack() {
-  writeToTerminal(parameterised(terminal.capabilities.cursorAddress, terminal.height - 1, 0) +
+  writeToTerminal(cursorAddressBytes(terminal.capabilities, terminal.height - 1, 0) +
                   terminal.giveBack);
   setLineSettings(terminal.found);
   disarmFaultRestore();
@@ -174,11 +158,11 @@ void appendTooSmallNotice(std::string& out) {
       "Please enlarge it.",
   };
   for (int row = 0; row < static_cast<int>(notice.size()) && row < terminal.height; ++row) {
-    out += parameterised(terminal.capabilities.cursorAddress, row, 0);
+    out += cursorAddressBytes(terminal.capabilities, row, 0);
     out +=
         notice[static_cast<std::size_t>(row)].substr(0, static_cast<std::size_t>(terminal.width));
   }
-  out += parameterised(terminal.capabilities.cursorAddress, 0, 0);
+  out += cursorAddressBytes(terminal.capabilities, 0, 0);
 }
 
 // The whole model after a clear, or the notice when the terminal is too small for it.
@@ -259,9 +243,9 @@ bool openTerminal(std::string& error) {
   terminal.ownModes = programModes(terminal.found);
   terminal.capabilities = readTerminalCapabilities(unicode);
   terminal.encoding = unicode ? TypedEncoding::utf8 : TypedEncoding::locale;
-  terminal.enter = withPadding(enter_ca_mode) + withPadding(cursor_normal);
-  terminal.giveBack = terminal.capabilities.resetAttributes + withPadding(cursor_normal) +
-                      withPadding(exit_ca_mode);
+  terminal.enter = paddedCapability(enter_ca_mode) + paddedCapability(cursor_normal);
+  terminal.giveBack = terminal.capabilities.resetAttributes + paddedCapability(cursor_normal) +
+                      paddedCapability(exit_ca_mode);
   takeTerminal();
   return true;
 }
