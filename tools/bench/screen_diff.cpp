@@ -1,5 +1,7 @@
 #include "screen_diff.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 namespace bench {
@@ -37,9 +39,13 @@ std::size_t digits(int n) {
   return std::to_string(n).size();
 }
 
-// ESC [ row ; column H
-std::size_t cursorMoveBytes(int row, int column) {
-  return 4 + digits(row) + digits(column);
+// The fewest bytes that move the cursor from one place to another: ESC [ row ; column H, or
+// on the same row ESC [ n C or D, or CR LF to the start of the next row.
+std::size_t cursorMoveBytes(int fromRow, int fromColumn, int row, int column) {
+  std::size_t bytes = 4 + digits(row) + digits(column);
+  if (row == fromRow) bytes = std::min(bytes, 3 + digits(std::abs(column - fromColumn)));
+  if (row == fromRow + 1 && column == 1) bytes = std::min<std::size_t>(bytes, 2);
+  return bytes;
 }
 
 // ESC [ parameters m, with one parameter for each of foreground, background and bold that
@@ -56,6 +62,12 @@ std::size_t colourChangeBytes(const e2e::ShownCell& from, const e2e::ShownCell& 
   if (from.bold != to.bold) add(to.bold ? 1 : 2);
   return parameters == 0 ? 0 : 3 + length + (parameters - 1);
 }
+
+// A colour that no cell has: nothing is known of the colour in force at the start.
+constexpr int unknownColour = -2;
+
+// ESC [ H ESC [ 2 J
+constexpr std::size_t clearBytes = 7;
 
 const e2e::ShownCell& cellOf(const Snapshot& snapshot, int row, int column) {
   return snapshot.cells[static_cast<std::size_t>((row - 1) * snapshot.columns + column - 1)];
@@ -93,25 +105,65 @@ bool showsCells(const e2e::PtySession& session, const std::vector<ChangedCell>& 
   return true;
 }
 
-std::size_t lowerBoundBytes(const Snapshot& before, const Snapshot& after) {
-  const std::vector<ChangedCell> changed = changedCells(before, after);
+namespace {
+
+// The bytes that draw `cells` (row by row) from the cursor at row, column and the colour `pen`
+// in force: for each cell a move unless it follows the one before, a colour change
+// where it needs one (a blank needs only its background), and its glyph, or for a run of like
+// blanks an erase (ESC [ n X) where that is shorter; then the move to the cursor's place.
+std::size_t drawingBytes(const std::vector<ChangedCell>& cells, int row, int column,
+                         e2e::ShownCell pen, const Snapshot& after) {
   std::size_t bytes = 0;
-  int cursorRow = before.cursorRow;
-  int cursorColumn = before.cursorColumn;
-  e2e::ShownCell pen = changed.empty() ? e2e::ShownCell{} : changed.front().shown;
-  for (const ChangedCell& cell : changed) {
-    if (cell.row != cursorRow || cell.column != cursorColumn)
-      bytes += cursorMoveBytes(cell.row, cell.column);
+  for (std::size_t i = 0; i < cells.size();) {
+    const ChangedCell& cell = cells[i];
+    if (cell.row != row || cell.column != column)
+      bytes += cursorMoveBytes(row, column, cell.row, cell.column);
     const e2e::ShownCell next = penFor(pen, cell.shown);
     bytes += colourChangeBytes(pen, next);
     pen = next;
-    bytes += utf8Length(cell.shown.character);
-    cursorRow = cell.row;
-    cursorColumn = cell.column + 1;
+    std::size_t run = 1;
+    if (isBlank(cell.shown.character))
+      while (i + run < cells.size() && cells[i + run].row == cell.row &&
+             cells[i + run].column == cell.column + static_cast<int>(run) &&
+             isBlank(cells[i + run].shown.character) &&
+             cells[i + run].shown.background == cell.shown.background)
+        ++run;
+    if (run > 1) {
+      bytes += std::min(run, 3 + digits(static_cast<int>(run)));
+    } else {
+      bytes += utf8Length(cell.shown.character);
+    }
+    row = cell.row;
+    column = cell.column + static_cast<int>(run);
+    i += run;
   }
-  if (cursorRow != after.cursorRow || cursorColumn != after.cursorColumn)
-    bytes += cursorMoveBytes(after.cursorRow, after.cursorColumn);
+  if (row != after.cursorRow || column != after.cursorColumn)
+    bytes += cursorMoveBytes(row, column, after.cursorRow, after.cursorColumn);
   return bytes;
+}
+
+// The cells of `after` that a clear in black does not give.
+std::vector<ChangedCell> cellsAfterAClear(const Snapshot& after) {
+  Snapshot cleared = after;
+  cleared.cells.assign(after.cells.size(), e2e::ShownCell{U' ', unknownColour, 0, false});
+  return changedCells(cleared, after);
+}
+
+}  // namespace
+
+std::size_t lowerBoundBytes(const Snapshot& before, const Snapshot& after) {
+  const std::vector<ChangedCell> changed = changedCells(before, after);
+  if (changed.empty() && before.cursorRow == after.cursorRow &&
+      before.cursorColumn == after.cursorColumn)
+    return 0;
+  const e2e::ShownCell unknown{U' ', unknownColour, unknownColour, false};
+  const std::size_t update =
+      drawingBytes(changed, before.cursorRow, before.cursorColumn, unknown, after);
+  // ESC [ 4 0 m, the clear, then everything that is not a black blank.
+  const e2e::ShownCell black{U' ', unknownColour, 0, false};
+  const std::size_t clear =
+      5 + clearBytes + drawingBytes(cellsAfterAClear(after), 1, 1, black, after);
+  return std::min(update, clear);
 }
 
 }  // namespace bench

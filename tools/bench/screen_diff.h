@@ -1,7 +1,9 @@
 // What a terminal shows, as read back from the emulator, and the fewest bytes that can take it
 // from one picture to the next: for each run of changed cells on a row one cursor move, a
 // colour change wherever the colour needed differs from the one in force (a blank needs only
-// its background), and the glyph bytes; then one move to put the cursor where it belongs.
+// its background), and the glyph bytes or an erase of a run of blanks; then one move to put
+// the cursor where it belongs. Or a clear in black and the same for every cell that is not a
+// black blank, where that is fewer.
 #pragma once
 
 #include <cstddef>
@@ -35,9 +37,9 @@ std::vector<ChangedCell> changedCells(const Snapshot& before, const Snapshot& af
 bool showsCells(const e2e::PtySession& session, const std::vector<ChangedCell>& cells,
                 int cursorRow, int cursorColumn);
 
-// The lower bound above, in bytes, for an xterm-style terminal (ECMA-48 cursor moves and
-// colour changes, UTF-8 glyphs). The colour in force at the start is taken to be the one the
-// first changed cell needs, so the bound never counts a change the program might not need.
+// The lower bound above, in bytes, for an xterm-style terminal (ECMA-48 cursor moves, erases
+// and colour changes, UTF-8 glyphs). Nothing is known of the colour in force at the start
+// (the picture does not show it), so the first changed cell sets the colours it needs.
 std::size_t lowerBoundBytes(const Snapshot& before, const Snapshot& after);
 
 }  // namespace bench

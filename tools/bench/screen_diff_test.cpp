@@ -31,33 +31,37 @@ void put(Snapshot& picture, int row, int column, char32_t character, int foregro
       e2e::ShownCell{character, foreground, background, false};
 }
 
+// Nothing is known of the colour in force before the change, so the first changed cell sets its
+// colours: ESC[3x;4xm (ESC[9x;4xm for a bright foreground) is 8 bytes, ESC[4xm alone 5.
 TEST(LowerBoundTest, CountsAMovePerRunTheColourChangesAndTheGlyphBytes) {
   struct Case {
     const char* what;
     void (*change)(Snapshot&);
     std::size_t bytes;
+    void (*before)(Snapshot&) = nullptr;
   };
   const Case cases[] = {
       {"nothing changed", [](Snapshot&) {}, 0},
-      // ESC[1;5H, the glyph, ESC[3;1H back
-      {"one cell", [](Snapshot& p) { put(p, 1, 5, U'F', 12); }, 6 + 1 + 6},
+      // ESC[1;5H, both colours, the glyph, ESC[3;1H back
+      {"one cell", [](Snapshot& p) { put(p, 1, 5, U'F', 12); }, 6 + 8 + 1 + 6},
       {"one run of three in one colour",
        [](Snapshot& p) {
          for (int column = 2; column <= 4; ++column) put(p, 1, column, U'a', 2);
        },
-       6 + 3 + 6},
-      {"two runs, the second in a new foreground (ESC[9xm)",
+       6 + 8 + 3 + 6},
+      // The second run in a new foreground (ESC[9xm); CR LF is the way back to 3,1.
+      {"two runs",
        [](Snapshot& p) {
          put(p, 1, 1, U'a', 2);
          put(p, 2, 7, U'b', 14);
        },
-       6 + 1 + 6 + 5 + 1 + 6},
-      {"foreground and background change at once (ESC[3x;4xm)",
+       6 + 8 + 1 + 6 + 5 + 1 + 2},
+      {"foreground and background change at once",
        [](Snapshot& p) {
          put(p, 1, 1, U'a', 2);
          put(p, 1, 2, U'b', 4, 1);
        },
-       6 + 1 + 8 + 1 + 6},
+       6 + 8 + 1 + 8 + 1 + 6},
       {"a blank whose foreground changed looks the same",
        [](Snapshot& p) { put(p, 2, 2, U' ', 12); }, 0},
       {"a blank needs only its background",
@@ -65,14 +69,30 @@ TEST(LowerBoundTest, CountsAMovePerRunTheColourChangesAndTheGlyphBytes) {
          put(p, 1, 1, U'a', 2);
          put(p, 1, 2, U' ', 5, 1);
        },
-       6 + 1 + 5 + 1 + 6},
+       6 + 8 + 1 + 5 + 1 + 6},
+      // On the cursor's place, then ESC[1D back.
       {"a box-drawing glyph is three bytes of UTF-8",
-       [](Snapshot& p) { put(p, 3, 1, U'\u2500', 7); }, 3 + 6},
+       [](Snapshot& p) { put(p, 3, 1, U'\u2500', 7); }, 8 + 3 + 4},
+      // ESC[2;1H, ESC[44m, ESC[10X, CR LF.
+      {"a run of blanks is erased",
+       [](Snapshot& p) {
+         for (int column = 1; column <= columns; ++column) put(p, 2, column, U' ', 7, 1);
+       },
+       6 + 5 + 5 + 2},
+      // ESC[40m, ESC[H ESC[2J, the letter's foreground, the letter, ESC[3;1H.
+      {"a screen of text cleared but for one letter", [](Snapshot& p) { put(p, 1, 1, U'a', 7); },
+       5 + 7 + 5 + 1 + 6,
+       [](Snapshot& p) {
+         for (int row = 1; row <= rows; ++row)
+           for (int column = 1; column <= columns; ++column) put(p, row, column, U'x', 7);
+       }},
   };
   for (const Case& c : cases) {
+    Snapshot before = blankPicture();
+    if (c.before != nullptr) c.before(before);
     Snapshot after = blankPicture();
     c.change(after);
-    EXPECT_EQ(bench::lowerBoundBytes(blankPicture(), after), c.bytes) << c.what;
+    EXPECT_EQ(bench::lowerBoundBytes(before, after), c.bytes) << c.what;
   }
 }
 
