@@ -109,7 +109,8 @@ int runBench(const Options& options) {
     bench::writeBenchGame(game, smallPlayers);
     for (auto& figure : bench::idleCpuFigures(programs, game, sizes.terminal))
       figures.push_back(figure);
-    figures.push_back(bench::startUpFigure(programs, game, sizes.terminal));
+    for (auto& figure : bench::startUpFigures(programs, game, sizes.terminal))
+      figures.push_back(figure);
     for (auto& figure : bench::editScreenFigures(programs, game, sizes.terminal))
       figures.push_back(figure);
   }

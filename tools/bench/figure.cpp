@@ -1,7 +1,11 @@
 #include "figure.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+
+#include "pty_steps.h"
 
 namespace bench {
 
@@ -47,7 +51,19 @@ std::string goalText(const Figure& figure) {
   return {};
 }
 
+double minimumOf(const std::vector<double>& values) {
+  return *std::ranges::min_element(values);
+}
+
 }  // namespace
+
+Figure timedFigure(std::string what, const std::vector<double>& values,
+                   const std::vector<double>& anchors, std::string unit, std::string anchorName,
+                   Goal goal, double limit) {
+  return {std::move(what), median(values),        median(anchors),
+          std::move(unit), std::move(anchorName), goal,
+          limit,           minimumOf(values),     minimumOf(anchors)};
+}
 
 bool goalMet(const Figure& figure) {
   switch (figure.goal) {

@@ -27,6 +27,11 @@ struct Figure {
   double anchorMin = NAN;
 };
 
+// A figure of runs timed against runs of the anchor: medians, with the minimums beside them.
+Figure timedFigure(std::string what, const std::vector<double>& values,
+                   const std::vector<double>& anchors, std::string unit, std::string anchorName,
+                   Goal goal, double limit);
+
 bool goalMet(const Figure& figure);
 
 // | Figure | This project | Anchor | Ratio | Goal |, one row for each figure.

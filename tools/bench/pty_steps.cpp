@@ -1,6 +1,13 @@
 #include "pty_steps.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -58,6 +65,31 @@ long cpuTicks(pid_t pid) {
   constexpr std::size_t utimeIndex = 11;  // fields 14 and 15 of the line, counted from state
   if (values.size() <= utimeIndex + 1) throw std::runtime_error("short /proc stat line");
   return std::stol(values[utimeIndex]) + std::stol(values[utimeIndex + 1]);
+}
+
+long long cpuNanoseconds(pid_t pid) {
+  std::istringstream fields(readProcFile(pid, "schedstat"));
+  long long nanoseconds = 0;
+  if (!(fields >> nanoseconds)) throw std::runtime_error("no /proc schedstat line");
+  return nanoseconds;
+}
+
+int waitForChild(pid_t child, std::chrono::milliseconds deadline, const std::string& what,
+                 rusage* usage) {
+  // A pidfd turns readable when the child ends: the wait adds no delay to what it times.
+  const auto handle = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  if (handle < 0) throw std::runtime_error("cannot watch " + what);
+  pollfd ended{handle, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&ended, 1, static_cast<int>(deadline.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready == 0) syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0);
+  close(handle);
+  int status = 0;
+  wait4(child, &status, 0, usage);
+  if (ready == 0) throw std::runtime_error(what + " did not end within its deadline");
+  return status;
 }
 
 long peakResidentKiB(pid_t pid) {

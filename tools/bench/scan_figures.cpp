@@ -59,9 +59,8 @@ long runToNull(const std::vector<std::string>& arguments, int highestStatus = 0)
   const int failed = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (failed != 0) throw std::runtime_error("cannot start " + arguments[0]);
-  int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  const int status = waitForChild(child, std::chrono::minutes(5), arguments[0], &usage);
   if (!WIFEXITED(status) || WEXITSTATUS(status) > highestStatus)
     throw std::runtime_error(arguments[0] + " " + arguments.back() + " failed");
   return usage.ru_maxrss;

@@ -39,12 +39,21 @@ std::size_t digits(int n) {
   return std::to_string(n).size();
 }
 
-// The fewest bytes that move the cursor from one place to another: ESC [ row ; column H, or
-// on the same row ESC [ n C or D, or CR LF to the start of the next row.
+// The fewest bytes that move the cursor from one place to another: ESC [ row ; column H (ESC [ H
+// for the top left), ESC [ n A, B, C or D along a row or a column, CR to the start of the row,
+// CR and a move down (LF for one row), or, forward on the row, writing the cells between again
+// (at least a byte each).
 std::size_t cursorMoveBytes(int fromRow, int fromColumn, int row, int column) {
-  std::size_t bytes = 4 + digits(row) + digits(column);
-  if (row == fromRow) bytes = std::min(bytes, 3 + digits(std::abs(column - fromColumn)));
-  if (row == fromRow + 1 && column == 1) bytes = std::min<std::size_t>(bytes, 2);
+  std::size_t bytes = row == 1 && column == 1 ? 3 : 4 + digits(row) + digits(column);
+  const auto relative = [](int n) { return 3 + digits(std::abs(n)); };
+  if (row == fromRow) {
+    bytes = std::min(bytes, column == 1 ? 1 : relative(column - fromColumn));
+    if (column > fromColumn) bytes = std::min(bytes, static_cast<std::size_t>(column - fromColumn));
+  } else if (column == fromColumn) {
+    bytes = std::min(bytes, relative(row - fromRow));
+  } else if (column == 1) {
+    bytes = std::min(bytes, 1 + (row == fromRow + 1 ? 1 : relative(row - fromRow)));
+  }
   return bytes;
 }
 
@@ -63,11 +72,13 @@ std::size_t colourChangeBytes(const e2e::ShownCell& from, const e2e::ShownCell& 
   return parameters == 0 ? 0 : 3 + length + (parameters - 1);
 }
 
-// A colour that no cell has: nothing is known of the colour in force at the start.
+// A colour that no cell has: not known to be in force.
 constexpr int unknownColour = -2;
 
 // ESC [ H ESC [ 2 J
 constexpr std::size_t clearBytes = 7;
+// ESC [ K
+constexpr std::size_t eraseToRowEndBytes = 3;
 
 const e2e::ShownCell& cellOf(const Snapshot& snapshot, int row, int column) {
   return snapshot.cells[static_cast<std::size_t>((row - 1) * snapshot.columns + column - 1)];
@@ -86,6 +97,16 @@ Snapshot takeSnapshot(const e2e::PtySession& session, int rows, int columns) {
   snapshot.cursorRow = session.cursorRow();
   snapshot.cursorColumn = session.cursorColumn();
   return snapshot;
+}
+
+Picture pictureOf(const Snapshot& snapshot) {
+  Picture picture;
+  picture.header = {snapshot.rows, snapshot.columns, snapshot.cursorRow, snapshot.cursorColumn};
+  for (const e2e::ShownCell& cell : snapshot.cells)
+    picture.cells.push_back(
+        {static_cast<std::uint32_t>(cell.character), static_cast<std::int8_t>(cell.foreground),
+         static_cast<std::int8_t>(cell.background), static_cast<std::uint8_t>(cell.bold ? 1 : 0)});
+  return picture;
 }
 
 std::vector<ChangedCell> changedCells(const Snapshot& before, const Snapshot& after) {
@@ -110,7 +131,8 @@ namespace {
 // The bytes that draw `cells` (row by row) from the cursor at row, column and the colour `pen`
 // in force: for each cell a move unless it follows the one before, a colour change
 // where it needs one (a blank needs only its background), and its glyph, or for a run of like
-// blanks an erase (ESC [ n X) where that is shorter; then the move to the cursor's place.
+// blanks an erase (ESC [ n X, ESC [ K to the row's end) where that is shorter; then the move to
+// the cursor's place.
 std::size_t drawingBytes(const std::vector<ChangedCell>& cells, int row, int column,
                          e2e::ShownCell pen, const Snapshot& after) {
   std::size_t bytes = 0;
@@ -129,7 +151,8 @@ std::size_t drawingBytes(const std::vector<ChangedCell>& cells, int row, int col
              cells[i + run].shown.background == cell.shown.background)
         ++run;
     if (run > 1) {
-      bytes += std::min(run, 3 + digits(static_cast<int>(run)));
+      const bool toRowEnd = cell.column + static_cast<int>(run) > after.columns;
+      bytes += std::min(run, toRowEnd ? eraseToRowEndBytes : 3 + digits(static_cast<int>(run)));
     } else {
       bytes += utf8Length(cell.shown.character);
     }
@@ -156,9 +179,15 @@ std::size_t lowerBoundBytes(const Snapshot& before, const Snapshot& after) {
   if (changed.empty() && before.cursorRow == after.cursorRow &&
       before.cursorColumn == after.cursorColumn)
     return 0;
-  const e2e::ShownCell unknown{U' ', unknownColour, unknownColour, false};
+  // The colour in force is taken to lack only what the first changed cell shows: its
+  // foreground, or a blank's background; the rest is taken to be in force.
+  e2e::ShownCell inForce = changed.empty() ? e2e::ShownCell{} : changed.front().shown;
+  if (isBlank(inForce.character))
+    inForce.background = unknownColour;
+  else
+    inForce.foreground = unknownColour;
   const std::size_t update =
-      drawingBytes(changed, before.cursorRow, before.cursorColumn, unknown, after);
+      drawingBytes(changed, before.cursorRow, before.cursorColumn, inForce, after);
   // ESC [ 4 0 m, the clear, then everything that is not a black blank.
   const e2e::ShownCell black{U' ', unknownColour, 0, false};
   const std::size_t clear =

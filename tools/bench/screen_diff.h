@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "picture_file.h"
 #include "pty_harness.h"
 
 namespace bench {
@@ -29,6 +30,9 @@ struct ChangedCell {
 
 Snapshot takeSnapshot(const e2e::PtySession& session, int rows = 25, int columns = 80);
 
+// The snapshot as a picture for the minimal curses program to draw.
+Picture pictureOf(const Snapshot& snapshot);
+
 // The cells of `after` that look different from `before`, row by row (the foreground of a
 // blank cannot be seen).
 std::vector<ChangedCell> changedCells(const Snapshot& before, const Snapshot& after);
@@ -38,8 +42,9 @@ bool showsCells(const e2e::PtySession& session, const std::vector<ChangedCell>& 
                 int cursorRow, int cursorColumn);
 
 // The lower bound above, in bytes, for an xterm-style terminal (ECMA-48 cursor moves, erases
-// and colour changes, UTF-8 glyphs). Nothing is known of the colour in force at the start
-// (the picture does not show it), so the first changed cell sets the colours it needs.
+// and colour changes, UTF-8 glyphs). The picture does not show the colour in force at the
+// start: the first changed cell is taken to need one change, of what it shows (a blank its
+// background, any other cell its foreground).
 std::size_t lowerBoundBytes(const Snapshot& before, const Snapshot& after);
 
 }  // namespace bench

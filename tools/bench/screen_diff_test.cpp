@@ -31,8 +31,9 @@ void put(Snapshot& picture, int row, int column, char32_t character, int foregro
       e2e::ShownCell{character, foreground, background, false};
 }
 
-// Nothing is known of the colour in force before the change, so the first changed cell sets its
-// colours: ESC[3x;4xm (ESC[9x;4xm for a bright foreground) is 8 bytes, ESC[4xm alone 5.
+// The colour in force before the change is not known: the first changed cell needs one colour
+// change, of what it shows (ESC[9xm or ESC[3xm for a foreground, ESC[4xm for a background, 5
+// bytes; ESC[3x;4xm, 8 bytes, for both at once).
 TEST(LowerBoundTest, CountsAMovePerRunTheColourChangesAndTheGlyphBytes) {
   struct Case {
     const char* what;
@@ -42,26 +43,26 @@ TEST(LowerBoundTest, CountsAMovePerRunTheColourChangesAndTheGlyphBytes) {
   };
   const Case cases[] = {
       {"nothing changed", [](Snapshot&) {}, 0},
-      // ESC[1;5H, both colours, the glyph, ESC[3;1H back
-      {"one cell", [](Snapshot& p) { put(p, 1, 5, U'F', 12); }, 6 + 8 + 1 + 6},
+      // ESC[1;5H, the foreground, the glyph, CR ESC[2B back to 3,1
+      {"one cell", [](Snapshot& p) { put(p, 1, 5, U'F', 12); }, 6 + 5 + 1 + 5},
       {"one run of three in one colour",
        [](Snapshot& p) {
          for (int column = 2; column <= 4; ++column) put(p, 1, column, U'a', 2);
        },
-       6 + 8 + 3 + 6},
-      // The second run in a new foreground (ESC[9xm); CR LF is the way back to 3,1.
+       6 + 5 + 3 + 5},
+      // ESC[H; the second run in a new foreground; CR LF back to 3,1.
       {"two runs",
        [](Snapshot& p) {
          put(p, 1, 1, U'a', 2);
          put(p, 2, 7, U'b', 14);
        },
-       6 + 8 + 1 + 6 + 5 + 1 + 2},
+       3 + 5 + 1 + 6 + 5 + 1 + 2},
       {"foreground and background change at once",
        [](Snapshot& p) {
          put(p, 1, 1, U'a', 2);
          put(p, 1, 2, U'b', 4, 1);
        },
-       6 + 8 + 1 + 8 + 1 + 6},
+       3 + 5 + 1 + 8 + 1 + 5},
       {"a blank whose foreground changed looks the same",
        [](Snapshot& p) { put(p, 2, 2, U' ', 12); }, 0},
       {"a blank needs only its background",
@@ -69,23 +70,36 @@ TEST(LowerBoundTest, CountsAMovePerRunTheColourChangesAndTheGlyphBytes) {
          put(p, 1, 1, U'a', 2);
          put(p, 1, 2, U' ', 5, 1);
        },
-       6 + 8 + 1 + 5 + 1 + 6},
-      // On the cursor's place, then ESC[1D back.
+       3 + 5 + 1 + 5 + 1 + 5},
+      // On the cursor's place, then CR back.
       {"a box-drawing glyph is three bytes of UTF-8",
-       [](Snapshot& p) { put(p, 3, 1, U'\u2500', 7); }, 8 + 3 + 4},
-      // ESC[2;1H, ESC[44m, ESC[10X, CR LF.
-      {"a run of blanks is erased",
+       [](Snapshot& p) { put(p, 3, 1, U'\u2500', 7); }, 5 + 3 + 1},
+      // ESC[1A, ESC[44m, ESC[K, CR LF.
+      {"a run of blanks to the row's end is erased",
        [](Snapshot& p) {
          for (int column = 1; column <= columns; ++column) put(p, 2, column, U' ', 7, 1);
        },
-       6 + 5 + 5 + 2},
-      // ESC[40m, ESC[H ESC[2J, the letter's foreground, the letter, ESC[3;1H.
+       4 + 5 + 3 + 2},
+      {"a run of blanks inside the row is erased",
+       [](Snapshot& p) {
+         for (int column = 1; column <= 8; ++column) put(p, 2, column, U' ', 7, 1);
+       },
+       4 + 5 + 4 + 2},
+      // ESC[40m, ESC[H ESC[2J, the letter's foreground, the letter, CR ESC[2B: as few as
+      // erasing the three rows.
       {"a screen of text cleared but for one letter", [](Snapshot& p) { put(p, 1, 1, U'a', 7); },
-       5 + 7 + 5 + 1 + 6,
+       5 + 7 + 5 + 1 + 5,
        [](Snapshot& p) {
          for (int row = 1; row <= rows; ++row)
            for (int column = 1; column <= columns; ++column) put(p, row, column, U'x', 7);
        }},
+      // Two cells apart in one colour: writing the cell between again is shorter than a move.
+      {"a short gap is written again",
+       [](Snapshot& p) {
+         put(p, 1, 1, U'a', 2);
+         put(p, 1, 3, U'b', 2);
+       },
+       3 + 5 + 1 + 1 + 1 + 5},
   };
   for (const Case& c : cases) {
     Snapshot before = blankPicture();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "picture_file.h"
 #include "pty_steps.h"
 #include "screen_diff.h"
 
@@ -66,23 +67,26 @@ constexpr std::string_view editScreenPrompt = "Press a command letter.";
 struct KeyPairRun {
   std::vector<double> forthMilliseconds;
   std::vector<double> backMilliseconds;
+  double cpuMicrosecondsPerKey = 0;
+  Snapshot start;  // the picture before the first key, and after it
+  Snapshot there;
   std::size_t forthBytes = 0;
-  std::size_t forthLowerBound = 0;
 };
 
-struct Picture {
+// What a key changes: the cells and the cursor's place.
+struct Change {
   std::vector<ChangedCell> cells;
   int cursorRow;
   int cursorColumn;
 };
 
-Picture pictureBetween(const Snapshot& from, const Snapshot& to) {
-  Picture picture{changedCells(from, to), to.cursorRow, to.cursorColumn};
-  if (picture.cells.empty()) throw std::runtime_error("a key of the pair changed nothing");
-  return picture;
+Change changeBetween(const Snapshot& from, const Snapshot& to) {
+  Change change{changedCells(from, to), to.cursorRow, to.cursorColumn};
+  if (change.cells.empty()) throw std::runtime_error("a key of the pair changed nothing");
+  return change;
 }
 
-double timeKey(e2e::PtySession& session, std::string_view key, const Picture& picture) {
+double timeKey(e2e::PtySession& session, std::string_view key, const Change& picture) {
   const auto start = Clock::now();
   session.sendBytes(key);
   if (!session.waitUntil([&] {
@@ -95,22 +99,73 @@ double timeKey(e2e::PtySession& session, std::string_view key, const Picture& pi
 KeyPairRun runKeyPair(e2e::PtySession& session, std::string_view forth, std::string_view back,
                       int rounds) {
   settle(session);
-  const Snapshot start = takeSnapshot(session);
+  KeyPairRun run;
+  run.start = takeSnapshot(session);
   const std::size_t bytesBefore = session.outputBytes();
   sendAndSettle(session, forth);
-  const Snapshot there = takeSnapshot(session);
-  KeyPairRun run;
+  run.there = takeSnapshot(session);
   run.forthBytes = session.outputBytes() - bytesBefore;
-  run.forthLowerBound = lowerBoundBytes(start, there);
   sendAndSettle(session, back);
   const Snapshot again = takeSnapshot(session);
-  const Picture forthPicture = pictureBetween(again, there);
-  const Picture backPicture = pictureBetween(there, again);
+  const Change forthChange = changeBetween(again, run.there);
+  const Change backChange = changeBetween(run.there, again);
+  const long long cpuBefore = cpuNanoseconds(session.pid());
   for (int round = 0; round < rounds; ++round) {
-    run.forthMilliseconds.push_back(timeKey(session, forth, forthPicture));
-    run.backMilliseconds.push_back(timeKey(session, back, backPicture));
+    run.forthMilliseconds.push_back(timeKey(session, forth, forthChange));
+    run.backMilliseconds.push_back(timeKey(session, back, backChange));
   }
+  settle(session);
+  run.cpuMicrosecondsPerKey =
+      static_cast<double>(cpuNanoseconds(session.pid()) - cpuBefore) / 1e3 / (2.0 * rounds);
   return run;
+}
+
+bool showsSnapshot(const e2e::PtySession& session, const Snapshot& snapshot) {
+  return showsCells(session, changedCells(takeSnapshot(session), snapshot), snapshot.cursorRow,
+                    snapshot.cursorColumn);
+}
+
+// The minimal program set to draw the pictures, each key the next.
+e2e::Launch minimalDrawing(const Programs& programs, const test_support::GameDirectory& game,
+                           const std::string& name, const std::vector<Snapshot>& snapshots) {
+  std::vector<Picture> pictures;
+  for (const Snapshot& snapshot : snapshots) pictures.push_back(pictureOf(snapshot));
+  const std::string path = (game.root() / name).string();
+  if (!writePictures(path, pictures)) throw std::runtime_error("cannot write " + path);
+  e2e::Launch launch = launchOf(programs.minimal, game.root());
+  launch.arguments = {path};
+  return launch;
+}
+
+void awaitSnapshot(e2e::PtySession& session, const Snapshot& snapshot) {
+  if (!session.waitUntil([&] { return showsSnapshot(session, snapshot); }))
+    throw std::runtime_error("the minimal program never drew the picture:\n" +
+                             session.screenText());
+}
+
+// Curses' own bytes for the change from one picture to the next: the minimal program draws the
+// first, and at a key the second.
+std::size_t cursesBytesFor(const Programs& programs, const test_support::GameDirectory& game,
+                           const Snapshot& from, const Snapshot& to) {
+  e2e::PtySession minimal(minimalDrawing(programs, game, "change.pictures", {from, to}));
+  awaitSnapshot(minimal, from);
+  settle(minimal);
+  const std::size_t before = minimal.outputBytes();
+  minimal.sendBytes("a");
+  awaitSnapshot(minimal, to);
+  settle(minimal);
+  return minimal.outputBytes() - before;
+}
+
+// A terminal that no program has written to yet: every cell blank in its default colours.
+Snapshot freshTerminal() {
+  Snapshot fresh;
+  fresh.rows = 25;
+  fresh.columns = 80;
+  fresh.cells.assign(25 * 80, e2e::ShownCell{});
+  fresh.cursorRow = 1;
+  fresh.cursorColumn = 1;
+  return fresh;
 }
 
 double kibToMegabytes(long kib) {
@@ -186,8 +241,22 @@ std::vector<Figure> idleCpuFigures(const Programs& programs,
   return figures;
 }
 
-Figure startUpFigure(const Programs& programs, const test_support::GameDirectory& game,
-                     const TerminalRuns& runs) {
+std::vector<Figure> startUpFigures(const Programs& programs,
+                                   const test_support::GameDirectory& game,
+                                   const TerminalRuns& runs) {
+  // The notice as ORDEDIT draws it, for the minimal program to draw the same picture.
+  Snapshot notice;
+  std::size_t noticeBytes = 0;
+  {
+    e2e::PtySession session(launchOf(programs.ordedit, game.root()));
+    if (!session.waitUntil([&] { return noticeShown(session); }))
+      throw std::runtime_error("ORDEDIT never showed its notice:\n" + session.screenText());
+    settle(session);
+    notice = takeSnapshot(session);
+    noticeBytes = session.outputBytes();
+  }
+  const e2e::Launch minimalNotice = minimalDrawing(programs, game, "notice.pictures", {notice});
+  std::size_t cursesNoticeBytes = 0;
   std::vector<double> ordedit;
   std::vector<double> minimal;
   for (int run = 0; run < runs.starts; ++run) {
@@ -200,19 +269,27 @@ Figure startUpFigure(const Programs& programs, const test_support::GameDirectory
     }
     {
       const auto start = Clock::now();
-      e2e::PtySession session(launchOf(programs.minimal, game.root()));
-      awaitMinimalFrame(session);
+      e2e::PtySession session(minimalNotice);
+      if (!session.waitUntil([&] { return noticeShown(session); }))
+        throw std::runtime_error("the minimal program never drew the notice");
       minimal.push_back(millisecondsSince(start));
+      if (run == 0) {
+        settle(session);
+        cursesNoticeBytes = session.outputBytes();
+      }
     }
   }
+  const std::string cursesNotice = minimalName + " drawing the same notice";
   return {
-      "Exec to the first full frame of ORDEDIT's notice, median of " + std::to_string(runs.starts),
-      median(ordedit),
-      median(minimal),
-      "ms",
-      minimalName + "'s frame",
-      Goal::ratioAtMost,
-      2};
+      timedFigure("Exec to the first full frame of ORDEDIT's notice, " +
+                      std::to_string(runs.starts) + " runs",
+                  ordedit, minimal, "ms", cursesNotice, Goal::ratioAtMost, 1.05),
+      {"Bytes from exec to the notice's first frame", static_cast<double>(noticeBytes),
+       static_cast<double>(cursesNoticeBytes), "bytes", cursesNotice, Goal::ratioAtMost, 1},
+      {"Bytes of the notice's first frame", static_cast<double>(noticeBytes),
+       static_cast<double>(lowerBoundBytes(freshTerminal(), notice)), "bytes",
+       "lower bound from a fresh terminal", Goal::ratioAtMost, 1.3},
+  };
 }
 
 std::vector<Figure> editScreenFigures(const Programs& programs,
@@ -227,7 +304,7 @@ std::vector<Figure> editScreenFigures(const Programs& programs,
   expectOnScreen(ordedit, editScreenPrompt);
   settle(ordedit);
   const std::size_t firstFrameBytes = ordedit.outputBytes() - bytesBefore;
-  const std::size_t firstFrameBound = lowerBoundBytes(list, takeSnapshot(ordedit));
+  const Snapshot editScreen = takeSnapshot(ordedit);
 
   const int rounds = std::max(1, runs.keys / 2);
   const KeyPairRun toggles = runKeyPair(ordedit, "x", "x", rounds);
@@ -240,22 +317,35 @@ std::vector<Figure> editScreenFigures(const Programs& programs,
   const KeyPairRun minimalEscapes =
       runKeyPair(minimal, "a", std::string(1, escapeKey), runs.escapes);
 
+  const double toggleBytes = static_cast<double>(toggles.forthBytes);
+  const double frameBytes = static_cast<double>(firstFrameBytes);
   const std::string keys = std::to_string(2 * rounds);
+  const std::string bound = "lower bound for the changed cells";
+  const std::string cursesBytes = "plain curses' bytes for the same change";
   return {
-      {"Key to settled screen for the edit screen's x command, median of " + keys,
-       median(joined(toggles.forthMilliseconds, toggles.backMilliseconds)),
-       median(joined(echoes.forthMilliseconds, echoes.backMilliseconds)), "ms",
-       minimalName + "'s echo", Goal::ratioAtMost, 2},
-      {"Bytes sent for the x command's redraw", static_cast<double>(toggles.forthBytes),
-       static_cast<double>(toggles.forthLowerBound), "bytes", "lower bound for the changed cells",
+      timedFigure("Key to settled screen for the edit screen's x command, " + keys + " keys",
+                  joined(toggles.forthMilliseconds, toggles.backMilliseconds),
+                  joined(echoes.forthMilliseconds, echoes.backMilliseconds), "ms",
+                  minimalName + "'s echo", Goal::ratioAtMost, 2),
+      {"CPU per key for the edit screen's x command, " + keys + " keys",
+       toggles.cpuMicrosecondsPerKey, echoes.cpuMicrosecondsPerKey, "us", minimalName + "'s echo",
+       Goal::ratioAtMost, 1.1},
+      {"Bytes sent for the x command's redraw", toggleBytes,
+       static_cast<double>(lowerBoundBytes(toggles.start, toggles.there)), "bytes", bound,
        Goal::ratioAtMost, 1.3},
-      {"Bytes of the first full frame of the edit screen", static_cast<double>(firstFrameBytes),
-       static_cast<double>(firstFrameBound), "bytes", "lower bound for the changed cells",
-       Goal::ratioAtMost, 1.3},
-      {"A lone Escape key at a field prompt, to the cleared answer, median of " +
-           std::to_string(runs.escapes),
-       median(escapes.backMilliseconds), median(minimalEscapes.backMilliseconds), "ms",
-       minimalName + "'s Escape", Goal::valueAtMost, 30},
+      {"Bytes sent for the x command's redraw", toggleBytes,
+       static_cast<double>(cursesBytesFor(programs, game, toggles.start, toggles.there)), "bytes",
+       cursesBytes, Goal::ratioAtMost, 1},
+      {"Bytes of the first full frame of the edit screen", frameBytes,
+       static_cast<double>(lowerBoundBytes(list, editScreen)), "bytes", bound, Goal::ratioAtMost,
+       1.3},
+      {"Bytes of the first full frame of the edit screen", frameBytes,
+       static_cast<double>(cursesBytesFor(programs, game, list, editScreen)), "bytes", cursesBytes,
+       Goal::ratioAtMost, 1},
+      timedFigure("A lone Escape key at a field prompt, to the cleared answer, " +
+                      std::to_string(runs.escapes) + " keys",
+                  escapes.backMilliseconds, minimalEscapes.backMilliseconds, "ms",
+                  minimalName + "'s Escape", Goal::valueAtMost, 30),
   };
 }
 

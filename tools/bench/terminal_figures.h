@@ -29,8 +29,9 @@ struct TerminalRuns {
 std::vector<Figure> idleCpuFigures(const Programs& programs,
                                    const test_support::GameDirectory& game,
                                    const TerminalRuns& runs);
-Figure startUpFigure(const Programs& programs, const test_support::GameDirectory& game,
-                     const TerminalRuns& runs);
+std::vector<Figure> startUpFigures(const Programs& programs,
+                                   const test_support::GameDirectory& game,
+                                   const TerminalRuns& runs);
 std::vector<Figure> editScreenFigures(const Programs& programs,
                                       const test_support::GameDirectory& game,
                                       const TerminalRuns& runs);
