@@ -4,8 +4,10 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "glyphs.h"
@@ -329,6 +331,9 @@ void appendRow(std::string& out, TerminalShown& shown, const Screen& model, int 
   const RowCells cells(&cellAt(model, row + 1, 1), screenColumns);
   const ShownRow drawn(&shown.cells[static_cast<std::size_t>(row) * screenColumns], screenColumns);
   const bool known = shown.rowKnown[static_cast<std::size_t>(row)];
+  // Most rows of an update are as they were: one comparison of their bytes settles that.
+  static_assert(sizeof(Cell) == 3 && std::has_unique_object_representations_v<Cell>);
+  if (known && std::memcmp(drawn.data(), cells.data(), sizeof(Cell) * screenColumns) == 0) return;
   int writtenUntil = 0;  // the end of a run of blanks found shorter to write than to erase
   for (int column = 0; column < screenColumns;) {
     const auto index = static_cast<std::size_t>(column);
@@ -353,6 +358,10 @@ void appendRow(std::string& out, TerminalShown& shown, const Screen& model, int 
     drawn[index] = cells[index];
     ++column;
   }
+  // A cell that looks like the model's is recorded as the model's (a blank's unseen foreground
+  // is no change), so that the row compares equal in one go next time.
+  for (std::size_t index = 0; index < screenColumns; ++index)
+    if (lookAlike(drawn[index], cells[index], terminal.colours)) drawn[index] = cells[index];
   shown.rowKnown[static_cast<std::size_t>(row)] = true;
 }
 
