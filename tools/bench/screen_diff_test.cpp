@@ -1,11 +1,18 @@
 // The bench's lower bound for a redraw, and the redraw it judges: the edit screen's x command
-// through the pseudo-terminal sends the one changed cell, not the blanks around it.
+// through the pseudo-terminal sends the one changed cell, not the blanks around it. And the
+// deadline of the bench's child processes.
 #include "screen_diff.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
 
 #include "bench_game.h"
 #include "pty_steps.h"
+
+extern char** environ;
 
 namespace {
 
@@ -138,6 +145,27 @@ TEST(RedrawBytesTest, TheEditScreensXCommandSendsOnlyTheChangedCell) {
   ASSERT_EQ(changed.size(), 1u) << session.screenText();
   EXPECT_EQ(changed.front().shown.character, U'F');
   EXPECT_LE(session.outputBytes() - bytesBefore, 64u);
+}
+
+pid_t startSleep(const char* seconds) {
+  const char* const argv[] = {"sleep", seconds, nullptr};
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  return child;
+}
+
+// A child of the bench that hangs is killed at its deadline, and the bench fails, instead of
+// waiting for ever.
+TEST(ChildDeadlineTest, AHungChildIsKilledAtItsDeadline) {
+  using namespace std::chrono_literals;
+  const pid_t hung = startSleep("30");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(bench::waitForChild(hung, 200ms, "sleep"), std::runtime_error);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_NE(waitpid(hung, nullptr, WNOHANG), hung) << "reaped already";
+
+  const int status = bench::waitForChild(startSleep("0"), 10s, "sleep");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
