@@ -139,6 +139,10 @@ TEST_P(StartupNoticeTest, ShowsTheColouredNoticeThenBacksUp) {
   ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
   for (int row = 1; row <= 3; ++row) EXPECT_EQ(session.rowText(row), backupNoticeRows[row - 1]);
   EXPECT_EQ(session.rowText(4), "Press any key");
+  // Where the erase does not take the colour in force every blank is written, the rows below
+  // the text last: the frame may arrive in pieces.
+  ASSERT_TRUE(session.waitUntil([&] { return session.firstUnpaintedCell().empty(); }))
+      << GetParam() << " " << session.firstUnpaintedCell();
   EXPECT_TRUE(session.waitForCursor(4, 14));
 
   // Yellow "Ord Edit", green text, light blue file names with yellow extensions.
@@ -155,7 +159,6 @@ TEST_P(StartupNoticeTest, ShowsTheColouredNoticeThenBacksUp) {
           << GetParam() << " column " << column << " of " << row1;
   }
   EXPECT_EQ(e2e::pcForeground(session.cellAt(4, 1)), 2) << GetParam();
-  EXPECT_EQ(session.firstUnpaintedCell(), "") << GetParam();
   for (int row = 1; row <= 24; ++row)
     for (int c = 1; c <= 80; ++c)
       ASSERT_EQ(e2e::pcBackground(session.cellAt(row, c)), 0)
