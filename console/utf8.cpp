@@ -79,14 +79,19 @@ void appendUtf8(std::string& out, char32_t character) {
 
 std::string utf8FromCp437(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c >= ' ' && c <= '~')  // printable ASCII is its own glyph
-      out += c;
-    else
-      appendUtf8(out, glyphOf(static_cast<std::uint8_t>(c)));
-  }
+  appendUtf8FromCp437(out, bytes);
   return out;
+}
+
+void appendUtf8FromCp437(std::string& out, std::string_view bytes) {
+  const auto isOwnGlyph = [](char c) { return c >= ' ' && c <= '~'; };  // printable ASCII
+  for (auto at = bytes.begin(); at != bytes.end();) {
+    const auto runEnd = std::find_if_not(at, bytes.end(), isOwnGlyph);
+    out.append(at, runEnd);
+    if (runEnd == bytes.end()) break;
+    appendUtf8(out, glyphOf(static_cast<std::uint8_t>(*runEnd)));
+    at = runEnd + 1;
+  }
 }
 
 std::optional<std::string> cp437FromUtf8(std::string_view text) {

@@ -36,16 +36,20 @@ struct ExportedRecord {
   StatusFields status;
 };
 
+// The row's strings are kept from record to record, so that filling them allocates nothing.
 void appendCsv(std::string& out, const ExportedRecord& record, std::vector<std::string>& row) {
-  row.clear();
-  row.push_back(std::to_string(record.number));
-  row.emplace_back(record.deleted ? "true" : "false");
-  row.push_back(record.bbsName.value_or(""));
-  for (const RecordField& field : recordFields)
-    row.push_back(console::utf8FromCp437(record.player.*field.member));
-  for (const StatusSubField& subField : statusSubFields)
-    row.push_back(console::utf8FromCp437(record.status.*subField.member));
-  row.push_back(console::utf8FromCp437(record.status.storedAliveCharacter));
+  row.resize(leadingColumns.size() + recordFields.size() + statusSubFields.size() + 1);
+  auto column = row.begin();
+  const auto put = [&column](std::string_view cp437) {
+    column->clear();
+    console::appendUtf8FromCp437(*column++, cp437);
+  };
+  put(std::to_string(record.number));
+  put(record.deleted ? "true" : "false");
+  *column++ = record.bbsName.value_or("");
+  for (const RecordField& field : recordFields) put(record.player.*field.member);
+  for (const StatusSubField& subField : statusSubFields) put(record.status.*subField.member);
+  put(record.status.storedAliveCharacter);
   console::appendCsvRow(out, row);
 }
 
