@@ -272,9 +272,18 @@ std::string fileNames(const std::vector<std::string>& paths) {
   return names;
 }
 
+// A journal's files are taken by their names in the game directory it lies in, whatever
+// directory text the program that wrote it used: so a journal that someone else put there can
+// never make a recovery (perhaps run by root) write a file elsewhere.
+void takeFilesOfGameDirectory(Journal& journal, const std::string& gameDirectory) {
+  for (auto& entry : journal.entries)
+    entry.change.path = gameDirectory + baseName(entry.change.path);
+}
+
 // One journal left by an interrupted save, carried on in its direction.
-void recoverSave(Journal& journal) {
+void recoverSave(Journal& journal, const std::string& gameDirectory) {
   constexpr const char* where = "recoverInterruptedSaves";
+  takeFilesOfGameDirectory(journal, gameDirectory);
   std::vector<std::string> done;
   std::vector<std::string> leftAlone;
   const bool finishing = journal.direction == Direction::finish;
@@ -364,7 +373,7 @@ bool recoverInterruptedSaves(const std::string& gameDirectory) {
     if (journal.entries.empty()) {
       removeJournal(journal);  // cut short while it was written: no file was touched yet
     } else {
-      recoverSave(journal);
+      recoverSave(journal, gameDirectory);
       recovered = true;
     }
   }

@@ -11,6 +11,8 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +136,26 @@ TEST(SaveTransactionTest, TheNextStartOfEitherProgramFinishesOrUndoesAnInterrupt
     EXPECT_NE(words(result.screen).find(c.line), std::string::npos) << result.screen;
     EXPECT_FALSE(journalLeft(dir));
   }
+}
+
+// A journal in the game directory names its files by their names there: one that names a file
+// elsewhere (put there by anyone who may write the directory) never writes that file.
+TEST(SaveTransactionTest, AJournalNeverWritesAFileOutsideTheGameDirectory) {
+  console::resetConsole();
+  test_support::GameDirectory dir;
+  writeGame(dir);
+  const std::string victim = dir.root().string() + "/victim.txt";
+  std::ofstream(victim, std::ios::binary) << "precious";
+  std::vector<console::JournalEntry> entries(1);
+  entries[0].change = console::wholeFileChange(victim, "overwritten", "test");
+  entries[0].identity = console::identityOf(victim);
+  console::writeJournal(dir.prefix(), std::move(entries));
+
+  console::recoverInterruptedSaves(dir.prefix());
+
+  std::ifstream in(victim, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+  EXPECT_FALSE(journalLeft(dir));
 }
 
 // A record saved past the end of the file, then undone: the file is cut back to its old size,
