@@ -7,9 +7,11 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -173,26 +175,51 @@ struct SharedCase {
   uid_t owner;  // of the file; the directory belongs to fileOwner
   mode_t fileMode;
   bool secondLink;  // the file has another name beside it
+  bool accessAcl;   // the file has an access ACL (another user may write it)
   uid_t writer;
   Outcome outcome;
 };
 
-constexpr std::array<SharedCase, 8> sharedCases{{
-    {"group directory 2775, another member's 0664 file", 02775, fileOwner, 0664, false,
+constexpr std::array<SharedCase, 9> sharedCases{{
+    {"group directory 2775, another member's 0664 file", 02775, fileOwner, 0664, false, false,
      otherOperator, Outcome::inPlace},
     {"sticky group directory 3775, another member's 0664 file", 03775, fileOwner, 0664, false,
-     otherOperator, Outcome::inPlace},
-    {"group directory 2775, the writer's own 0664 file", 02775, otherOperator, 0664, false,
+     false, otherOperator, Outcome::inPlace},
+    {"group directory 2775, the writer's own 0664 file", 02775, otherOperator, 0664, false, false,
      otherOperator, Outcome::replaced},
+    {"the writer's own file with an access ACL", 02775, otherOperator, 0664, false, true,
+     otherOperator, Outcome::inPlace},
     // No room for the safety copy beside it, so no in-place write either.
-    {"directory the writer may not write, a 0666 file", 0555, otherOperator, 0666, false,
+    {"directory the writer may not write, a 0666 file", 0555, otherOperator, 0666, false, false,
      otherOperator, Outcome::refused},
-    {"file with a second hard link", 02775, fileOwner, 0664, true, 0, Outcome::inPlace},
-    {"read-only 0444 file of the writer", 02775, otherOperator, 0444, false, otherOperator,
+    {"file with a second hard link", 02775, fileOwner, 0664, true, false, 0, Outcome::inPlace},
+    {"read-only 0444 file of the writer", 02775, otherOperator, 0444, false, false, otherOperator,
      Outcome::refused},
-    {"read-only 0444 file, written by root", 02775, fileOwner, 0444, false, 0, Outcome::refused},
-    {"another member's 0644 file", 02775, fileOwner, 0644, false, otherOperator, Outcome::refused},
+    {"read-only 0444 file, written by root", 02775, fileOwner, 0444, false, false, 0,
+     Outcome::refused},
+    {"another member's 0644 file", 02775, fileOwner, 0644, false, false, otherOperator,
+     Outcome::refused},
 }};
+
+// An access ACL that lets fileOwner read and write too, in the kernel's extended-attribute
+// form (version 2; entries of tag, permissions and id).
+std::string accessAclGrantingFileOwner() {
+  struct Entry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t version = 2;
+  constexpr std::uint32_t noId = 0xFFFFFFFF;
+  const Entry entries[] = {
+      {0x01, 6, noId}, {0x02, 6, fileOwner}, {0x04, 6, noId}, {0x10, 6, noId}, {0x20, 4, noId},
+  };
+  std::string blob(reinterpret_cast<const char*>(&version), sizeof version);
+  blob.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return blob;
+}
+
+constexpr const char* accessAclName = "system.posix_acl_access";
 
 // Runs the writer in a child process as `user` (in the operators' group); gives the message of
 // the fatal stop it met, or "" when it went through.
@@ -236,6 +263,11 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
       if (file.secondLink) fs::create_hard_link(named, dir.game() / "second.name");
       ASSERT_EQ(chown(named.c_str(), file.owner, operators), 0);
       ASSERT_EQ(chmod(named.c_str(), file.fileMode), 0);
+      if (file.accessAcl) {
+        const std::string acl = accessAclGrantingFileOwner();
+        ASSERT_EQ(setxattr(named.c_str(), accessAclName, acl.data(), acl.size(), 0), 0)
+            << "the file system takes no ACL";
+      }
       ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
       ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
       ASSERT_EQ(chmod(dir.game().c_str(), file.directoryMode), 0);
@@ -253,6 +285,9 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
       EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777) << std::oct << after.st_mode;
       if (file.secondLink) {
         EXPECT_EQ(dir.read("second.name"), writer.newContent);
+      }
+      if (file.accessAcl) {
+        EXPECT_GT(getxattr(named.c_str(), accessAclName, nullptr, 0), 0) << "the ACL is gone";
       }
       for (const auto& entry : fs::directory_iterator(dir.game()))
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
