@@ -131,6 +131,20 @@ TEST(CommandLineE2ETest, OutputThatCannotBeWrittenIsAnErrorOnStandardError) {
   }
 }
 
+// The backup copy's report, which a start shows on its screen, reaches standard error, and the
+// save goes on as a start does.
+TEST(CommandLineE2ETest, ASetReportsAFailedBackupCopyOnStandardErrorAndSaves) {
+  const CleanGame game;
+  fs::create_directories(game.game() / "namelist.fbl");  // no copy can replace a directory
+  const auto run = e2e::runPiped(ordeditPath, {"set", "Gandalf", "kills=12"}, game.root());
+  EXPECT_EQ(run.status.code, 0) << run.err;
+  EXPECT_NE(run.err.find("ordedit set: Cannot copy game/namelist.dat to game/namelist.fbl"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(game.exists("players.fbl"));
+  EXPECT_EQ(game.read("players.dat").substr(89, 3), "12 ");
+}
+
 TEST(CommandLineE2ETest, TheInteractiveStartRunsOnTheGameThatGameNames) {
   const CleanGame game;
   fs::remove(game.root() / "info.dat");
