@@ -153,19 +153,6 @@ InPlaceFile openInPlace(const WritePlan& plan, FileRole role, const std::string&
   return file;
 }
 
-std::string readAll(const InPlaceFile& file) {
-  std::string content;
-  std::vector<char> block(std::size_t{64} * 1024);
-  for (;;) {
-    const ssize_t got =
-        pread(file.fd, block.data(), block.size(), static_cast<off_t>(content.size()));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throwFileError(errno, file.path, file.where);
-    if (got == 0) return content;
-    content.append(block.data(), static_cast<std::size_t>(got));
-  }
-}
-
 void rewriteInPlace(InPlaceFile& file, std::string_view bytes) {
   if (ftruncate(file.fd, 0) != 0) throwFileError(errno, file.path, file.where);
   if (lseek(file.fd, 0, SEEK_SET) != 0) throwFileError(errno, file.path, file.where);

@@ -60,7 +60,6 @@ struct InPlaceFile {
 // Opens plan.target for reading and writing. A backup is opened without following a link,
 // and refused when it is no longer the one file planned. Throws FatalError.
 InPlaceFile openInPlace(const WritePlan& plan, FileRole role, const std::string& where);
-std::string readAll(const InPlaceFile& file);
 // Cuts the file to nothing, writes `bytes` and syncs them. Throws FatalError.
 void rewriteInPlace(InPlaceFile& file, std::string_view bytes);
 void closeInPlace(InPlaceFile& file);  // reports a failed close
