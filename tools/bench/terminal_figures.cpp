@@ -1,5 +1,6 @@
 #include "terminal_figures.h"
 
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -61,29 +62,50 @@ void passNotice(e2e::PtySession& session, std::chrono::milliseconds deadline) {
 
 constexpr std::string_view editScreenPrompt = "Press a command letter.";
 
-// Two keys that take a screen to a second picture and back again, sent in turn. The
-// pictures are learnt once with the output left to settle; the timed presses then wait only
-// until the cells that change, and the cursor, show the expected picture.
-struct KeyPairRun {
-  std::vector<double> forthMilliseconds;
-  std::vector<double> backMilliseconds;
-  double cpuMicrosecondsPerKey = 0;
-  Snapshot start;  // the picture before the first key, and after it
-  Snapshot there;
-  std::size_t forthBytes = 0;
-};
-
 // What a key changes: the cells and the cursor's place.
 struct Change {
   std::vector<ChangedCell> cells;
-  int cursorRow;
-  int cursorColumn;
+  int cursorRow = 0;
+  int cursorColumn = 0;
 };
 
 Change changeBetween(const Snapshot& from, const Snapshot& to) {
   Change change{changedCells(from, to), to.cursorRow, to.cursorColumn};
   if (change.cells.empty()) throw std::runtime_error("a key of the pair changed nothing");
   return change;
+}
+
+// Two keys that take a screen to a second picture and back again, sent in turn. The
+// pictures are learnt once with the output left to settle; the timed presses then wait only
+// until the cells that change, and the cursor, show the expected picture.
+struct KeyPair {
+  e2e::PtySession& session;
+  std::string forth;
+  std::string back;
+  Snapshot start{};  // the picture before the first key, and after it
+  Snapshot there{};
+  std::size_t forthBytes = 0;
+  Change forthChange{};
+  Change backChange{};
+  std::vector<double> forthMilliseconds{};
+  std::vector<double> backMilliseconds{};
+  long long cpuAtStart = 0;
+  double cpuMicrosecondsPerKey = 0;
+};
+
+KeyPair learnKeyPair(e2e::PtySession& session, std::string forth, std::string back) {
+  settle(session);
+  KeyPair pair{session, std::move(forth), std::move(back)};
+  pair.start = takeSnapshot(session);
+  const std::size_t bytesBefore = session.outputBytes();
+  sendAndSettle(session, pair.forth);
+  pair.there = takeSnapshot(session);
+  pair.forthBytes = session.outputBytes() - bytesBefore;
+  sendAndSettle(session, pair.back);
+  const Snapshot again = takeSnapshot(session);
+  pair.forthChange = changeBetween(again, pair.there);
+  pair.backChange = changeBetween(pair.there, again);
+  return pair;
 }
 
 double timeKey(e2e::PtySession& session, std::string_view key, const Change& picture) {
@@ -96,28 +118,24 @@ double timeKey(e2e::PtySession& session, std::string_view key, const Change& pic
   return millisecondsSince(start);
 }
 
-KeyPairRun runKeyPair(e2e::PtySession& session, std::string_view forth, std::string_view back,
-                      int rounds) {
-  settle(session);
-  KeyPairRun run;
-  run.start = takeSnapshot(session);
-  const std::size_t bytesBefore = session.outputBytes();
-  sendAndSettle(session, forth);
-  run.there = takeSnapshot(session);
-  run.forthBytes = session.outputBytes() - bytesBefore;
-  sendAndSettle(session, back);
-  const Snapshot again = takeSnapshot(session);
-  const Change forthChange = changeBetween(again, run.there);
-  const Change backChange = changeBetween(run.there, again);
-  const long long cpuBefore = cpuNanoseconds(session.pid());
-  for (int round = 0; round < rounds; ++round) {
-    run.forthMilliseconds.push_back(timeKey(session, forth, forthChange));
-    run.backMilliseconds.push_back(timeKey(session, back, backChange));
+// Times `rounds` of each pair, a round of each in turn, so that a change in the machine's load
+// falls on all of them alike. The CPU time of each program is taken from its settled screen
+// before the first round to its settled screen after the last.
+void timeInTurn(std::initializer_list<KeyPair*> pairs, int rounds) {
+  for (KeyPair* pair : pairs) {
+    settle(pair->session);
+    pair->cpuAtStart = cpuNanoseconds(pair->session.pid());
   }
-  settle(session);
-  run.cpuMicrosecondsPerKey =
-      static_cast<double>(cpuNanoseconds(session.pid()) - cpuBefore) / 1e3 / (2.0 * rounds);
-  return run;
+  for (int round = 0; round < rounds; ++round)
+    for (KeyPair* pair : pairs) {
+      pair->forthMilliseconds.push_back(timeKey(pair->session, pair->forth, pair->forthChange));
+      pair->backMilliseconds.push_back(timeKey(pair->session, pair->back, pair->backChange));
+    }
+  for (KeyPair* pair : pairs) {
+    settle(pair->session);
+    const auto used = static_cast<double>(cpuNanoseconds(pair->session.pid()) - pair->cpuAtStart);
+    pair->cpuMicrosecondsPerKey = used / 1e3 / (2.0 * rounds);
+  }
 }
 
 bool showsSnapshot(const e2e::PtySession& session, const Snapshot& snapshot) {
@@ -306,16 +324,17 @@ std::vector<Figure> editScreenFigures(const Programs& programs,
   const std::size_t firstFrameBytes = ordedit.outputBytes() - bytesBefore;
   const Snapshot editScreen = takeSnapshot(ordedit);
 
-  const int rounds = std::max(1, runs.keys / 2);
-  const KeyPairRun toggles = runKeyPair(ordedit, "x", "x", rounds);
-  sendAndSettle(ordedit, "k");
-  const KeyPairRun escapes = runKeyPair(ordedit, "12", std::string(1, escapeKey), runs.escapes);
-
   e2e::PtySession minimal(launchOf(programs.minimal, game.root()));
   awaitMinimalFrame(minimal);
-  const KeyPairRun echoes = runKeyPair(minimal, "a", "b", rounds);
-  const KeyPairRun minimalEscapes =
-      runKeyPair(minimal, "a", std::string(1, escapeKey), runs.escapes);
+  const int rounds = std::max(1, runs.keys / 2);
+  KeyPair toggles = learnKeyPair(ordedit, "x", "x");
+  KeyPair echoes = learnKeyPair(minimal, "a", "b");
+  timeInTurn({&toggles, &echoes}, rounds);
+  sendAndSettle(ordedit, "k");
+  const std::string escape(1, escapeKey);
+  KeyPair escapes = learnKeyPair(ordedit, "12", escape);
+  KeyPair minimalEscapes = learnKeyPair(minimal, "a", escape);
+  timeInTurn({&escapes, &minimalEscapes}, runs.escapes);
 
   const double toggleBytes = static_cast<double>(toggles.forthBytes);
   const double frameBytes = static_cast<double>(firstFrameBytes);
