@@ -6,18 +6,25 @@
 #include "terminal_draw.h"
 
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
 // After the emulator's header: terminfo's names are macros.
 #include <curses.h>
 #include <term.h>
 
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "glyphs.h"
 #include "terminal_capabilities.h"
+
+extern char** environ;
 
 namespace {
 
@@ -381,6 +388,37 @@ TEST(TerminalPadding, DelaysBecomePadCharactersOnlyWhereTheTerminalNeedsThem) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(console::withPadding(c.text, c.padding, c.affectedLines), c.expected) << c.text;
+}
+
+// Which terminals need their delays, read from terminfo as curses decides it: only without
+// flow control (xon), and from the padding speed (pb) on, at every speed where the entry names
+// none. The entries are made here with tic.
+TEST(TerminalPadding, DelaysAreNeededWithoutFlowControlFromThePaddingSpeedOn) {
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("padding-entries-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  const std::filesystem::path source = directory / "entries.src";
+  std::ofstream(source) << "padnone|delays at every speed,\n\tcols#80, lines#24, el=\\E[K$<3>,\n"
+                           "padfast|delays from 9600 baud,\n\tpb#9600, use=padnone,\n"
+                           "padxon|flow control,\n\txon, use=padnone,\n";
+  const std::string output = directory.string();
+  const char* const argv[] = {"tic", "-o", output.c_str(), source.c_str(), nullptr};
+  pid_t tic = 0;
+  ASSERT_EQ(posix_spawnp(&tic, "tic", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(tic, &status, 0), tic);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  setenv("TERMINFO", output.c_str(), 1);
+  for (const auto& [type, fromBaud] :
+       {std::pair{"padnone", 0}, std::pair{"padfast", 9600}, std::pair{"padxon", -1}}) {
+    int result = 0;
+    ASSERT_EQ(setupterm(type, STDOUT_FILENO, &result), OK) << type;
+    const console::Padding padding = console::readPadding();  // at standard output's speed
+    EXPECT_EQ(padding.normalDelays, fromBaud >= 0 && padding.baudRate >= fromBaud) << type;
+    del_curterm(cur_term);
+  }
+  unsetenv("TERMINFO");
+  std::filesystem::remove_all(directory);
 }
 
 // A byte from a data file reaches the terminal only as a visible glyph: UTF-8 of its CP437
