@@ -10,6 +10,7 @@
 #include "gamedir.h"
 #include "report_output.h"
 #include "screen.h"
+#include "write_guard.h"
 
 namespace console {
 
@@ -153,6 +154,7 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
                   const CommandLineChoice& choice) {
   int status = subcommandErrorStatus;
   state().withoutKeyboard = true;
+  holdStopSignalsDuringWrites();
   try {
     const std::string directory =
         choice.gameDirectory ? *choice.gameDirectory : readGameDirectory();

@@ -13,12 +13,6 @@ namespace console {
 
 namespace {
 
-// The signals whose default action ends the process and that can wait for the next key (the
-// real-time signals join them). Their first one ends the program with status 128 + N.
-constexpr std::array endSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGTERM,
-                                SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
-                                SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,    SIGSTKFLT};
-
 // Raised by the program's own instructions (or sent as if they were): the process cannot go on
 // to its next wait.
 constexpr std::array faultSignals{SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
@@ -89,13 +83,6 @@ void provideFaultStack() {
   stack.ss_sp = faultStack.data();
   stack.ss_size = faultStack.size();
   sigaltstack(&stack, nullptr);
-}
-
-// The end signals with the real-time ones, whose numbers are known only at run time.
-template <typename Each>
-void forEachEndSignal(Each each) {
-  for (int signalNumber : endSignals) each(signalNumber);
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) each(signalNumber);
 }
 
 constexpr std::array notedSignals{SIGTSTP, SIGCONT, SIGWINCH};

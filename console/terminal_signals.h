@@ -7,9 +7,23 @@
 #include <signal.h>
 #include <termios.h>
 
+#include <array>
 #include <string_view>
 
 namespace console {
+
+// The signals whose default action ends the process and that can wait for the next key (the
+// real-time signals join them). Their first one ends the program with status 128 + N.
+inline constexpr std::array endSignals{SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGTERM,
+                                       SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                       SIGXCPU, SIGXFSZ, SIGPOLL, SIGPWR,    SIGSTKFLT};
+
+// The end signals with the real-time ones, whose numbers are known only at run time.
+template <typename Each>
+void forEachEndSignal(Each each) {
+  for (int signalNumber : endSignals) each(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) each(signalNumber);
+}
 
 // Installs the handlers: every signal whose default action ends the process is noted as an
 // end signal, except the faults (SEGV, BUS, ILL, FPE, ABRT, TRAP, SYS); TSTP asks for a

@@ -1,5 +1,7 @@
-// Marks a data-file write under way, so that a stop signal (end or suspend) can wait until the
-// file is whole again: the signal side asks fileWriteInProgress() before acting.
+// Marks a data-file write under way. On the terminal a stop signal is only noted and taken at
+// the next wait for a key, which never falls inside a write. Without a terminal (the
+// subcommands) there is no such wait: holdStopSignalsDuringWrites() makes an end or suspend
+// signal take its default action at once, or, while a write is under way, as the last one ends.
 #pragma once
 
 namespace console {
@@ -13,6 +15,7 @@ class FileWriteGuard {
   FileWriteGuard& operator=(const FileWriteGuard&) = delete;
 };
 
-bool fileWriteInProgress();  // async-signal-safe
+// For a run without a terminal: the end signals and SIGTSTP wait for the write under way.
+void holdStopSignalsDuringWrites();
 
 }  // namespace console

@@ -342,6 +342,28 @@ TEST_P(SaveUnderSignalTest, TheSaveFinishesFirstAtEveryCall) {
             << " signals during a save: the save finished, then the terminal came back\n";
 }
 
+// Without a terminal there is no wait for a key to take a signal at: a subcommand's save
+// still finishes first, and then the signal ends the process by its default action.
+TEST(SubcommandSaveUnderSignalTest, TheSaveFinishesFirstAtEveryCall) {
+  const SaveUnderSignal& rename = saves[1];
+  for (const NamedSignal& signal :
+       {NamedSignal{SIGINT, "INT"}, NamedSignal{SIGTERM, "TERM"}, NamedSignal{SIGHUP, "HUP"}}) {
+    int passed = 0;
+    for (int call = 1; call <= rename.calls; ++call) {
+      SCOPED_TRACE(std::string("set, signal ") + signal.name + " at call " + std::to_string(call));
+      const Game game(Program::ordedit);
+      const ShimInProgram shim(rename.armPath, call, signal.number);
+      const auto run = e2e::runPiped(ORDEDIT_PATH, {"set", "Bob", "alias=Robert"}, game.root());
+      EXPECT_EQ(run.status.signal, signal.number) << run.err;
+      const bool whole = rename.saved(game) && temporariesIn(game).empty();
+      EXPECT_TRUE(whole) << game.read("namelist.dat");
+      if (whole && run.status.signal == signal.number) ++passed;
+    }
+    std::cout << "[ restore  ] " << passed << " of " << rename.calls << " " << signal.name
+              << " signals during ordedit set's save: the save finished, then the signal\n";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, SaveUnderSignalTest,
                          ::testing::Values(NamedSignal{SIGINT, "INT"}, NamedSignal{SIGTERM, "TERM"},
                                            NamedSignal{SIGHUP, "HUP"}, NamedSignal{SIGQUIT, "QUIT"},
