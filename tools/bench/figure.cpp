@@ -51,10 +51,6 @@ std::string goalText(const Figure& figure) {
   return {};
 }
 
-double minimumOf(const std::vector<double>& values) {
-  return *std::ranges::min_element(values);
-}
-
 }  // namespace
 
 Figure timedFigure(std::string what, const std::vector<double>& values,

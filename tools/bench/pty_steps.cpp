@@ -106,4 +106,9 @@ double median(std::vector<double> values) {
   return *middle;
 }
 
+double minimumOf(const std::vector<double>& values) {
+  if (values.empty()) throw std::invalid_argument("minimum of nothing");
+  return *std::ranges::min_element(values);
+}
+
 }  // namespace bench

@@ -39,5 +39,6 @@ int waitForChild(pid_t child, std::chrono::milliseconds deadline, const std::str
 long peakResidentKiB(pid_t pid);
 
 double median(std::vector<double> values);
+double minimumOf(const std::vector<double>& values);
 
 }  // namespace bench

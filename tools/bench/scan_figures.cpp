@@ -36,10 +36,6 @@ double secondsOf(const std::function<void()>& work) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-double least(const std::vector<double>& values) {
-  return *std::min_element(values.begin(), values.end());
-}
-
 double medianSeconds(int runs, const std::function<void()>& work) {
   std::vector<double> seconds;
   for (int run = 0; run < runs; ++run) seconds.push_back(secondsOf(work));
@@ -109,8 +105,8 @@ std::vector<Figure> scanFiguresOf(std::size_t players, int runs) {
 
   const std::string anchorName = "cat of the same file, " + std::to_string(runs) + " runs";
   const auto figureOf = [&](std::string what, const std::vector<double>& times) {
-    return Figure{std::move(what),   median(times), median(cat),  "ms",      anchorName,
-                  Goal::ratioAtMost, 1.0,           least(times), least(cat)};
+    return Figure{std::move(what),   median(times), median(cat),      "ms",          anchorName,
+                  Goal::ratioAtMost, 1.0,           minimumOf(times), minimumOf(cat)};
   };
   const std::string file = std::to_string(players) + " records (" + megabytesText(bytes) + ")";
   return {
@@ -180,7 +176,7 @@ std::vector<Figure> browserFigures(const std::string& ordedit, std::size_t playe
     oneVisit.push_back(peaks.oneVisit);
     threeVisits.push_back(peaks.threeVisits);
   }
-  const double listMin = runs > 1 ? least(atList) : NAN;
+  const double listMin = runs > 1 ? minimumOf(atList) : NAN;
   const auto figureOf = [&](const std::string& visits, const std::vector<double>& peaks) {
     return Figure{
         "Peak resident memory of ORDEDIT after " + visits + " of the deleted accounts browser, " +
@@ -191,7 +187,7 @@ std::vector<Figure> browserFigures(const std::string& ordedit, std::size_t playe
         "the same session at the list, after the backups; " + std::to_string(runs) + " sessions",
         Goal::valueAtMost,
         8,
-        runs > 1 ? least(peaks) : NAN,
+        runs > 1 ? minimumOf(peaks) : NAN,
         listMin};
   };
   return {figureOf("one visit", oneVisit), figureOf("three visits", threeVisits)};
