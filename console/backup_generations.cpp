@@ -153,15 +153,20 @@ std::string nameFinished(const std::string& root, const std::string& unfinished)
 // The directory for the new generation's copies, beside the finished ones; one left by an
 // interrupted start is removed first.
 std::string makeUnfinished(const std::string& gameDirectory, const std::string& root) {
-  if (mkdir(root.c_str(), 0777) != 0 && errno != EEXIST)
+  // As open to others as the game directory is, its set-group-ID bit included, so that every
+  // operator of a directory shared through a group can add, read and remove generations.
+  const auto game = statusOf(gameDirectory.empty() ? "." : gameDirectory, true);
+  const mode_t shared = game ? game->st_mode & (S_ISGID | 0777) : 0;
+  if (mkdir(root.c_str(), 0777) == 0) {
+    if (game) chmod(root.c_str(), shared);
+  } else if (errno != EEXIST) {
     throwFileError(errno, root, "makeGeneration");
+  }
   for (const std::string& name : entriesOf(root))
     if (name.starts_with(unfinishedPrefix)) removeGenerationDirectory(pathIn(root, name));
   std::string unfinished = pathIn(root, unfinishedPrefix) + "XXXXXX";
   if (!mkdtemp(unfinished.data())) throwFileError(errno, root, "makeGeneration");
-  // As open to others as the game directory is, so that the game's group can read it.
-  if (const auto game = statusOf(gameDirectory.empty() ? "." : gameDirectory, true))
-    chmod(unfinished.c_str(), game->st_mode & 0777);
+  if (game) chmod(unfinished.c_str(), shared);
   return unfinished;
 }
 

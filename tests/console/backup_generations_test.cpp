@@ -3,6 +3,7 @@
 #include "backup_generations.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -131,6 +132,24 @@ TEST_F(BackupGenerationsTest, TheGenerationRestoredFromIsNeverTheOneRemoved) {
   const auto left = console::listGenerations(game, files);
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left.front().name, oldest.name);
+}
+
+// In a directory shared through a group (2775), an operator whose umask is 022 still makes
+// backups/ and its generations writable by the group and set-group-ID, so that the next
+// operator can add and remove generations and the copies belong to the game's group.
+TEST_F(BackupGenerationsTest, TheDirectoriesAreAsOpenAsTheGameDirectory) {
+  dir.write("namelist.dat", "one\r\n");
+  ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
+  const mode_t mask = umask(022);
+  const console::Generation made = console::makeGeneration(game, files, 10);
+  umask(mask);
+  const auto modeOf = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(modeOf(dir.game() / "backups"), 02775u);
+  EXPECT_EQ(modeOf(dir.game() / "backups" / made.name), 02775u);
 }
 
 }  // namespace
