@@ -247,6 +247,11 @@ Journal writeJournal(const std::string& gameDirectory, std::vector<JournalEntry>
   journal.path =
       gameDirectory + std::string(journalPrefix) + draft.substr(draft.size() - suffixLength);
   try {
+    // In a directory its group may write, any operator of the group may have to finish or undo
+    // the save at the next start, so the group may read and write the journal too.
+    struct stat directory {};
+    if (stat(parentDirectory(draft).c_str(), &directory) == 0 && (directory.st_mode & S_IWGRP))
+      fchmod(journal.fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
     if (flock(journal.fd, LOCK_EX) != 0) throwFileError(errno, draft, "writeJournal");
     const std::string counted = entriesText(journal.entries);
     const std::string text = std::string(heading) + stateLine(journal) + counted +

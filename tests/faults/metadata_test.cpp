@@ -23,6 +23,7 @@
 #include "level_file.h"
 #include "namelist.h"
 #include "save_changes.h"
+#include "save_journal.h"
 #include "session.h"
 
 namespace {
@@ -293,6 +294,42 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
         EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
     }
   }
+}
+
+// A save that a kill interrupted in a shared directory is finished by whichever operator starts
+// next: the journal one operator leaves is as open to the group as the directory.
+TEST(MetadataTest, AnotherOperatorFinishesASaveInterruptedInASharedDirectory) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second operator";
+  test_support::GameDirectory dir;
+  const fs::path named = dir.game() / "namelist.dat";
+  std::ofstream(named, std::ios::binary) << "old content\r\n";
+  ASSERT_EQ(chown(named.c_str(), fileOwner, operators), 0);
+  ASSERT_EQ(chmod(named.c_str(), 0664), 0);
+  ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+  ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
+  ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
+  const Writer killedAfterTheJournal{
+      "writeJournal", "namelist.dat",
+      [](const test_support::GameDirectory& game) {
+        std::vector<console::JournalEntry> entries(1);
+        entries[0].change =
+            console::wholeFileChange(game.prefix() + "namelist.dat", "new content\r\n", "test");
+        entries[0].identity = console::identityOf(game.prefix() + "namelist.dat");
+        console::writeJournal(game.prefix(), std::move(entries));
+      },
+      ""};
+  const Writer nextStart{"recoverInterruptedSaves", "namelist.dat",
+                         [](const test_support::GameDirectory& game) {
+                           console::recoverInterruptedSaves(game.prefix());
+                         },
+                         ""};
+
+  ASSERT_EQ(rewriteAs(otherOperator, killedAfterTheJournal, dir), "");
+  EXPECT_EQ(rewriteAs(fileOwner, nextStart, dir), "");
+
+  EXPECT_EQ(dir.read("namelist.dat"), "new content\r\n");
+  for (const auto& entry : fs::directory_iterator(dir.game()))
+    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
 }
 
 // A link at a backup's name is replaced by the backup; the file it leads to is never written.
