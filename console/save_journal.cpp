@@ -286,8 +286,14 @@ void stopRecording(Journal& journal) {
 
 void removeJournal(Journal& journal) {
   if (journal.fd < 0) return;
-  unlink(journal.path.c_str());
-  syncDirectoryOf(journal.path);
+  if (unlink(journal.path.c_str()) == 0) {
+    syncDirectoryOf(journal.path);
+  } else if (ftruncate(journal.fd, 0) == 0) {
+    // A sticky directory lets only the journal's owner or the directory's remove it. Emptied,
+    // it reads as a journal cut short before any file was touched: no start applies it again,
+    // and its owner's next start removes it.
+    fsync(journal.fd);
+  }
   close(std::exchange(journal.fd, -1));
 }
 

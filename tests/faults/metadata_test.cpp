@@ -297,17 +297,17 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
 }
 
 // A save that a kill interrupted in a shared directory is finished by whichever operator starts
-// next: the journal one operator leaves is as open to the group as the directory.
+// next: the journal one operator leaves is as open to the group as the directory. In a sticky
+// directory an operator who owns neither the journal nor the directory cannot remove it; the
+// finished journal is then emptied, so that no later start applies it again.
 TEST(MetadataTest, AnotherOperatorFinishesASaveInterruptedInASharedDirectory) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to act as a second operator";
-  test_support::GameDirectory dir;
-  const fs::path named = dir.game() / "namelist.dat";
-  std::ofstream(named, std::ios::binary) << "old content\r\n";
-  ASSERT_EQ(chown(named.c_str(), fileOwner, operators), 0);
-  ASSERT_EQ(chmod(named.c_str(), 0664), 0);
-  ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
-  ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
-  ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
+  constexpr uid_t thirdOperator = 4003;
+  struct Case {
+    const char* label;
+    mode_t directoryMode;
+    uid_t nextOperator;
+  };
   const Writer killedAfterTheJournal{
       "writeJournal", "namelist.dat",
       [](const test_support::GameDirectory& game) {
@@ -323,13 +323,31 @@ TEST(MetadataTest, AnotherOperatorFinishesASaveInterruptedInASharedDirectory) {
                            console::recoverInterruptedSaves(game.prefix());
                          },
                          ""};
+  for (const Case& c : {Case{"group directory", 02775, fileOwner},
+                        Case{"sticky group directory", 03775, thirdOperator}}) {
+    SCOPED_TRACE(c.label);
+    test_support::GameDirectory dir;
+    const fs::path named = dir.game() / "namelist.dat";
+    std::ofstream(named, std::ios::binary) << "old content\r\n";
+    ASSERT_EQ(chown(named.c_str(), fileOwner, operators), 0);
+    ASSERT_EQ(chmod(named.c_str(), 0664), 0);
+    ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+    ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
+    ASSERT_EQ(chmod(dir.game().c_str(), c.directoryMode), 0);
 
-  ASSERT_EQ(rewriteAs(otherOperator, killedAfterTheJournal, dir), "");
-  EXPECT_EQ(rewriteAs(fileOwner, nextStart, dir), "");
+    ASSERT_EQ(rewriteAs(otherOperator, killedAfterTheJournal, dir), "");
+    EXPECT_EQ(rewriteAs(c.nextOperator, nextStart, dir), "");
+    EXPECT_EQ(dir.read("namelist.dat"), "new content\r\n");
 
-  EXPECT_EQ(dir.read("namelist.dat"), "new content\r\n");
-  for (const auto& entry : fs::directory_iterator(dir.game()))
-    EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    // The operator changes the list back; a later start leaves it so.
+    std::ofstream(named, std::ios::binary | std::ios::trunc) << "old content\r\n";
+    EXPECT_EQ(rewriteAs(c.nextOperator, nextStart, dir), "");
+    EXPECT_EQ(dir.read("namelist.dat"), "old content\r\n");
+    for (const auto& entry : fs::directory_iterator(dir.game()))
+      if (entry.path().filename().string().front() == '.') {
+        EXPECT_EQ(entry.file_size(), 0u) << entry.path();
+      }
+  }
 }
 
 // A link at a backup's name is replaced by the backup; the file it leads to is never written.
