@@ -16,8 +16,6 @@ namespace {
 
 // The columns before the record's own fields.
 constexpr std::array<std::string_view, 3> leadingColumns{"record", "deleted", "bbsName"};
-// The stored character of the alive state, the one member of StatusFields outside the layout.
-constexpr std::string_view storedAliveColumn = "storedAliveCharacter";
 
 std::vector<std::string> headerRow() {
   std::vector<std::string> header(leadingColumns.begin(), leadingColumns.end());

@@ -105,6 +105,10 @@ inline constexpr std::array<StatusSubField, 15> statusSubFields{{
     {"lookedInTrashCan", &StatusFields::lookedInTrashCan, 1, SubFieldKind::spaceMeansNo},
 }};
 
+// The name under which export and set show StatusFields::storedAliveCharacter, the stored
+// character of the alive state and the one member outside the layout above.
+inline constexpr std::string_view storedAliveColumn = "storedAliveCharacter";
+
 void clearPlayerRecord(PlayerRecord& record);
 
 // The letter case the search by alias ignores: only a to z become A to Z.

@@ -37,6 +37,7 @@ std::string* heldValue(std::string_view name, PlayerRecord& player, StatusFields
     if (field.name == name) return &(player.*field.member);
   for (const StatusSubField& subField : statusSubFields)
     if (subField.name == name) return &(status.*subField.member);
+  if (name == storedAliveColumn) return &status.storedAliveCharacter;
   return nullptr;
 }
 

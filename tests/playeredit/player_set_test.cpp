@@ -199,6 +199,8 @@ TEST_F(PlayerSetTest, AnExportSetBackChangesNothing) {
     for (const auto& subField : ordedit::statusSubFields)
       arguments.push_back(std::string(subField.name) + "=" +
                           object["status"][subField.name].get<std::string>());
+    arguments.push_back(std::string(ordedit::storedAliveColumn) + "=" +
+                        object["status"][ordedit::storedAliveColumn].get<std::string>());
     std::string printed;
     EXPECT_EQ(run(arguments, false, &printed), 0) << line;
     EXPECT_TRUE(printed.find(": nothing to change\n") != std::string::npos) << printed;
