@@ -223,8 +223,9 @@ void takeFields(std::string_view record, PlayerRecord& player) {
   std::size_t column = 0;
   for (const auto& field : recordFields) {
     const std::string_view stored = record.substr(column, field.width);
-    player.*field.member =
-        field.loading == Loading::trimmed ? withoutTrailingSpaces(stored) : std::string(stored);
+    // assign, not a new string: a record loaded again and again keeps its strings' room
+    (player.*field.member)
+        .assign(field.loading == Loading::trimmed ? trailingSpacesCut(stored) : stored);
     column += field.width;
   }
   normaliseFightCount(player.closetFights);
@@ -239,7 +240,7 @@ std::string recordText(const PlayerRecord& player) {
   return record;
 }
 
-std::string displayValue(SubFieldKind kind, const std::string& stored) {
+std::string_view displayValue(SubFieldKind kind, std::string_view stored) {
   if (stored.empty()) return {};
   switch (kind) {
     case SubFieldKind::spaceMeansYes:
@@ -323,11 +324,19 @@ bool isDeletedRecord(std::string_view record) {
   return aliasIs(record, deletedMarker);
 }
 
+void loadFromRecord(std::string_view record, PlayerRecord& player) {
+  if (record.size() >= recordSize) {
+    takeFields(record.substr(0, recordSize), player);
+    return;
+  }
+  std::array<char, recordSize> whole{};
+  std::copy(record.begin(), record.end(), whole.begin());
+  takeFields(std::string_view(whole.data(), whole.size()), player);
+}
+
 PlayerRecord playerFromRecord(std::string_view record) {
-  std::string whole(record.substr(0, recordSize));
-  whole.resize(recordSize, '\0');
   PlayerRecord player;
-  takeFields(whole, player);
+  loadFromRecord(record, player);
   return player;
 }
 
@@ -432,16 +441,20 @@ std::string fitToWidth(const std::string& text, std::size_t width) {
   return padToWidth(text.substr(0, width), width);
 }
 
-StatusFields unpackStatusString(const std::string& statusString) {
-  StatusFields fields;
+void unpackStatusString(std::string_view statusString, StatusFields& fields) {
   std::size_t position = 0;
   for (const auto& subField : statusSubFields) {
-    const std::string stored =
+    const std::string_view stored =
         position < statusString.size() ? statusString.substr(position, subField.width) : "";
-    fields.*subField.member = displayValue(subField.kind, stored);
-    if (subField.kind == SubFieldKind::aliveState) fields.storedAliveCharacter = stored;
+    (fields.*subField.member).assign(displayValue(subField.kind, stored));
+    if (subField.kind == SubFieldKind::aliveState) fields.storedAliveCharacter.assign(stored);
     position += subField.width;
   }
+}
+
+StatusFields unpackStatusString(const std::string& statusString) {
+  StatusFields fields;
+  unpackStatusString(statusString, fields);
   return fields;
 }
 

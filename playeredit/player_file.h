@@ -152,6 +152,8 @@ bool isDeletedRecord(std::string_view record);
 // The fields of one record as the loads take them out; a partial record (the file's last)
 // reads as zero bytes past its end.
 PlayerRecord playerFromRecord(std::string_view record);
+// The same into `player`, whose strings keep their room: for loops over every record.
+void loadFromRecord(std::string_view record, PlayerRecord& player);
 
 // players.dat read from record 1 on in large blocks, read-only: a missing file is an error
 // here, never created.
@@ -181,6 +183,7 @@ std::string padToWidth(std::string text, std::size_t width);
 // Exactly `width` characters: padded with spaces, or cut so that no field runs into the next.
 std::string fitToWidth(const std::string& text, std::size_t width);
 StatusFields unpackStatusString(const std::string& statusString);
+void unpackStatusString(std::string_view statusString, StatusFields& fields);  // the same, in place
 std::string packStatusString(const StatusFields& fields);
 
 }  // namespace ordedit
