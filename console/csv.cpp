@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "byte_words.h"
+
 namespace console {
 
 namespace {
@@ -10,27 +12,43 @@ bool needsQuotes(char c) {
   return c == ',' || c == '"' || c == '\r' || c == '\n';
 }
 
-void appendCsvField(std::string& out, const std::string& field) {
-  if (std::none_of(field.begin(), field.end(), needsQuotes)) {
-    out += field;
-    return;
+bool needsQuotes(std::string_view text) {
+  std::size_t from = 0;
+  for (; from + wordBytes <= text.size(); from += wordBytes) {
+    const std::uint64_t word = wordAt(text.data() + from);
+    if (hasByte(word, ',') || hasByte(word, '"') || hasByte(word, '\r') || hasByte(word, '\n'))
+      return true;
   }
-  out += '"';
-  for (const char c : field) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+                     [](char c) { return needsQuotes(c); });
 }
 
 }  // namespace
 
-void appendCsvRow(std::string& out, std::span<const std::string> fields) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if (i > 0) out += ',';
-    appendCsvField(out, fields[i]);
+void CsvRowWriter::field(std::string_view text) {
+  if (rowStarted_) out_ += ',';
+  rowStarted_ = true;
+  if (!needsQuotes(text)) {
+    out_ += text;
+    return;
   }
-  out += "\r\n";
+  out_ += '"';
+  for (const char c : text) {
+    if (c == '"') out_ += '"';
+    out_ += c;
+  }
+  out_ += '"';
+}
+
+void CsvRowWriter::endRow() {
+  out_ += "\r\n";
+  rowStarted_ = false;
+}
+
+void appendCsvRow(std::string& out, std::span<const std::string> fields) {
+  CsvRowWriter row(out);
+  for (const std::string& field : fields) row.field(field);
+  row.endRow();
 }
 
 }  // namespace console

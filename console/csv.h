@@ -5,8 +5,22 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace console {
+
+// A row written field by field straight into `out`, for rows whose fields are made one at a
+// time.
+class CsvRowWriter {
+ public:
+  explicit CsvRowWriter(std::string& out) : out_(out) {}
+  void field(std::string_view text);
+  void endRow();  // the next field begins a new row
+
+ private:
+  std::string& out_;
+  bool rowStarted_ = false;
+};
 
 void appendCsvRow(std::string& out, std::span<const std::string> fields);
 

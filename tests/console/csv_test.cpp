@@ -51,6 +51,28 @@ TEST(CsvTest, Cp437TextBecomesTheUtf8OfItsGlyphs) {
   EXPECT_EQ(wide, "\xf0\x9f\x98\x80");
 }
 
+// Long texts are looked at eight bytes at a time: every byte, at every place of such a word,
+// must come out as it does on its own, and a character that needs quotes anywhere must get them.
+TEST(CsvTest, EveryByteAtEveryPlaceOfALongText) {
+  const std::string plain(19, 'a');
+  for (int value = 0; value <= 255; ++value) {
+    const char byte = static_cast<char>(value);
+    const std::string alone = console::utf8FromCp437(std::string(1, byte));
+    for (std::size_t place = 0; place < plain.size(); ++place) {
+      std::string cp437 = plain;
+      cp437[place] = byte;
+      const std::string expected = plain.substr(0, place) + alone + plain.substr(place + 1);
+      ASSERT_EQ(console::utf8FromCp437(cp437), expected) << value << " at " << place;
+      ASSERT_EQ(console::isOwnUtf8(cp437), expected == cp437) << value << " at " << place;
+      std::string row;
+      console::appendCsvRow(row, std::vector<std::string>{cp437});
+      const bool quoted = row.front() == '"';
+      ASSERT_EQ(quoted, std::string(",\"\r\n").find(byte) != std::string::npos)
+          << value << " at " << place;
+    }
+  }
+}
+
 TEST(CsvTest, Utf8ReadsBackAsTheCp437ItCameFrom) {
   std::string everyByte;
   for (int byte = 1; byte <= 255; ++byte) everyByte += static_cast<char>(byte);
