@@ -25,47 +25,93 @@ std::vector<std::string> headerRow() {
   return header;
 }
 
-// One record's values in the order of the header, texts in UTF-8.
+// One record's values in the order of the header, texts as stored (CP437). Kept from record to
+// record, so that loading the next one allocates nothing.
 struct ExportedRecord {
   long number = 0;
   bool deleted = false;
-  std::optional<std::string> bbsName;
+  std::optional<std::string_view> bbsName;
   PlayerRecord player;
   StatusFields status;
 };
 
-// The row's strings are kept from record to record, so that filling them allocates nothing.
-void appendCsv(std::string& out, const ExportedRecord& record, std::vector<std::string>& row) {
-  row.resize(leadingColumns.size() + recordFields.size() + statusSubFields.size() + 1);
-  auto column = row.begin();
-  const auto put = [&column](std::string_view cp437) {
-    column->clear();
-    console::appendUtf8FromCp437(*column++, cp437);
+// A text that is not its own UTF-8 is turned into UTF-8 in `utf8`, which keeps its room from
+// field to field.
+void appendCsv(std::string& out, const ExportedRecord& record, std::string& utf8) {
+  console::CsvRowWriter row(out);
+  const auto put = [&](std::string_view cp437) {
+    if (console::isOwnUtf8(cp437)) {
+      row.field(cp437);
+      return;
+    }
+    utf8.clear();
+    console::appendUtf8FromCp437(utf8, cp437);
+    row.field(utf8);
   };
   put(std::to_string(record.number));
   put(record.deleted ? "true" : "false");
-  *column++ = record.bbsName.value_or("");
+  put(record.bbsName.value_or(""));
   for (const RecordField& field : recordFields) put(record.player.*field.member);
   for (const StatusSubField& subField : statusSubFields) put(record.status.*subField.member);
   put(record.status.storedAliveCharacter);
-  console::appendCsvRow(out, row);
+  row.endRow();
 }
 
-void appendJson(std::string& out, const ExportedRecord& record) {
-  nlohmann::ordered_json object;
-  object[leadingColumns[0]] = record.number;
-  object[leadingColumns[1]] = record.deleted;
-  object[leadingColumns[2]] = record.bbsName ? nlohmann::ordered_json(*record.bbsName) : nullptr;
-  for (const RecordField& field : recordFields)
-    object[field.name] = console::utf8FromCp437(record.player.*field.member);
-  nlohmann::ordered_json status;
-  for (const StatusSubField& subField : statusSubFields)
-    status[subField.name] = console::utf8FromCp437(record.status.*subField.member);
-  status[storedAliveColumn] = console::utf8FromCp437(record.status.storedAliveCharacter);
-  object["status"] = std::move(status);
-  out += object.dump();
-  out += '\n';
-}
+// One JSON object made once with every member, whose values are set in place for each record:
+// its strings keep their room, and no member is looked up by name again.
+class JsonLine {
+ public:
+  JsonLine() {
+    object_[leadingColumns[0]] = 0;
+    object_[leadingColumns[1]] = false;
+    object_[leadingColumns[2]] = nullptr;
+    for (const RecordField& field : recordFields) object_[field.name] = "";
+    nlohmann::ordered_json& status = object_["status"];
+    for (const StatusSubField& subField : statusSubFields) status[subField.name] = "";
+    status[storedAliveColumn] = "";
+    number_ = &object_[leadingColumns[0]];
+    deleted_ = &object_[leadingColumns[1]];
+    bbsName_ = &object_[leadingColumns[2]];
+    for (std::size_t i = 0; i < recordFields.size(); ++i)
+      fields_[i] = &object_[recordFields[i].name].get_ref<std::string&>();
+    for (std::size_t i = 0; i < statusSubFields.size(); ++i)
+      subFields_[i] = &status[statusSubFields[i].name].get_ref<std::string&>();
+    storedAlive_ = &status[storedAliveColumn].get_ref<std::string&>();
+  }
+
+  void append(std::string& out, const ExportedRecord& record) {
+    *number_ = record.number;
+    *deleted_ = record.deleted;
+    if (record.bbsName)
+      *bbsName_ = console::utf8FromCp437(*record.bbsName);
+    else
+      *bbsName_ = nullptr;
+    for (std::size_t i = 0; i < recordFields.size(); ++i)
+      setText(*fields_[i], record.player.*recordFields[i].member);
+    for (std::size_t i = 0; i < statusSubFields.size(); ++i)
+      setText(*subFields_[i], record.status.*statusSubFields[i].member);
+    setText(*storedAlive_, record.status.storedAliveCharacter);
+    out += object_.dump();
+    out += '\n';
+  }
+
+ private:
+  static void setText(std::string& value, std::string_view cp437) {
+    value.clear();
+    console::appendUtf8FromCp437(value, cp437);
+  }
+
+  nlohmann::ordered_json object_;
+  nlohmann::ordered_json* number_ = nullptr;
+  nlohmann::ordered_json* deleted_ = nullptr;
+  nlohmann::ordered_json* bbsName_ = nullptr;
+  std::array<std::string*, recordFields.size()> fields_{};
+  std::array<std::string*, statusSubFields.size()> subFields_{};
+  std::string* storedAlive_ = nullptr;
+};
+
+// Records are gathered into blocks of about this size before they go to the output.
+constexpr std::size_t outputBlock = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -78,12 +124,10 @@ void exportPlayers(const std::string& gameDirectory, ExportForm form,
   RecordScan scan(gameDirectory + "players.dat");
 
   std::string text;
-  std::vector<std::string> row;
-  if (form == ExportForm::csv) {
-    console::appendCsvRow(text, headerRow());
-    output.write(text);
-  }
+  if (form == ExportForm::csv) console::appendCsvRow(text, headerRow());
   ExportedRecord exported;
+  std::string utf8;
+  JsonLine jsonLine;
   std::string_view record;
   while (scan.next(record)) {
     exported.number = scan.number();
@@ -91,17 +135,20 @@ void exportPlayers(const std::string& gameDirectory, ExportForm form,
     const std::vector<int> entries = openers.entriesOpening(record);
     exported.bbsName.reset();
     if (!entries.empty())
-      exported.bbsName = console::utf8FromCp437(
-          state.nameList.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName);
-    exported.player = playerFromRecord(record);
-    exported.status = unpackStatusString(exported.player.statusString);
-    text.clear();
+      exported.bbsName =
+          state.nameList.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
+    loadFromRecord(record, exported.player);
+    unpackStatusString(exported.player.statusString, exported.status);
     if (form == ExportForm::csv)
-      appendCsv(text, exported, row);
+      appendCsv(text, exported, utf8);
     else
-      appendJson(text, exported);
-    output.write(text);
+      jsonLine.append(text, exported);
+    if (text.size() >= outputBlock) {
+      output.write(text);
+      text.clear();
+    }
   }
+  output.write(text);
   output.finish();
 }
 
