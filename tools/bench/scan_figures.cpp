@@ -230,7 +230,7 @@ std::vector<Figure> subcommandFigures(const std::string& ordedit,
   return {
       {"ordedit export (CSV, to /dev/null) of " + records + ", warm cache",
        megabytesPerSecond(bytes, exported), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
-       Goal::ratioAtLeast, 0.01},
+       Goal::ratioAtLeast, 0.015},
       {"ordedit check of the same file (a finding for each record no entry opens)",
        megabytesPerSecond(bytes, checked), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
        Goal::ratioAtLeast, 0.02},
