@@ -11,27 +11,16 @@ namespace ordmon {
 
 namespace {
 
-using Option = console::SubcommandOption;
-
-constexpr std::array reportOptions{Option::json, Option::output};
-constexpr std::array setOptions{Option::arguments, Option::dryRun, Option::keep};
-constexpr std::array restoreOptions{Option::when, Option::dryRun, Option::keep};
-
-int listBackups(const console::SubcommandRun& run) {
-  return console::listBackups(run, generationFileNames);
-}
-
-int restoreBackup(const console::SubcommandRun& run) {
-  return console::restoreBackup(run, generationFileNames);
-}
+using console::reportOptions;
+using console::setOptions;
 
 constexpr std::array<console::Subcommand, 5> subcommands{{
     {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
     {"export", "Print every level's monsters as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change one level: LEVEL add NAME..., LEVEL delete N or LEVEL rename N NAME",
      setOptions, runSet, "The level, the operation and its names or numbers"},
-    {"backups", "List the backup generations", reportOptions, listBackups},
-    {"restore", "Put a backup generation back", restoreOptions, restoreBackup},
+    console::backupsSubcommand<generationFileNames>,
+    console::restoreSubcommand<generationFileNames>,
 }};
 
 }  // namespace

@@ -11,27 +11,16 @@ namespace ordedit {
 
 namespace {
 
-using Option = console::SubcommandOption;
-
-constexpr std::array reportOptions{Option::json, Option::output};
-constexpr std::array setOptions{Option::arguments, Option::dryRun, Option::keep};
-constexpr std::array restoreOptions{Option::when, Option::dryRun, Option::keep};
-
-int listBackups(const console::SubcommandRun& run) {
-  return console::listBackups(run, backedUpFileNames);
-}
-
-int restoreBackup(const console::SubcommandRun& run) {
-  return console::restoreBackup(run, backedUpFileNames);
-}
+using console::reportOptions;
+using console::setOptions;
 
 constexpr std::array<console::Subcommand, 5> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
     {"export", "Print every player as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
      "The alias, then FIELD=VALUE for each change (fields named as export names them)"},
-    {"backups", "List the backup generations", reportOptions, listBackups},
-    {"restore", "Put a backup generation back", restoreOptions, restoreBackup},
+    console::backupsSubcommand<backedUpFileNames>,
+    console::restoreSubcommand<backedUpFileNames>,
 }};
 
 }  // namespace
