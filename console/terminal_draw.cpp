@@ -4,6 +4,7 @@
 #include <term.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -369,8 +370,10 @@ void appendRow(std::string& out, TerminalShown& shown, const Screen& model, int 
 
 std::string withPadding(std::string_view text, const Padding& padding, int affectedLines) {
   const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  constexpr std::int64_t maxTenths = std::int64_t{maxDelayMilliseconds} * 10;
   std::string out;
   out.reserve(text.size());
+  std::size_t padCharacters = 0;  // sent so far, up to maxPadCharacters
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '$' || i + 1 == text.size()) {
@@ -390,25 +393,29 @@ std::string withPadding(std::string_view text, const Padding& padding, int affec
       i += 2;
       continue;
     }
+    // The delay is held to its bound at every digit and at every multiplication by the lines,
+    // so that no digit string, however long, and no line count overflows it.
     std::size_t p = i + 2;
-    long tenths = 0;
-    for (; isDigit(text[p]); ++p) tenths = tenths * 10 + (text[p] - '0');
-    tenths *= 10;
+    std::int64_t tenths = 0;
+    for (; isDigit(text[p]); ++p) tenths = std::min((tenths + (text[p] - '0')) * 10, maxTenths);
     if (text[p] == '.') {
       ++p;
-      if (isDigit(text[p])) tenths += text[p++] - '0';
+      if (isDigit(text[p])) tenths = std::min<std::int64_t>(tenths + (text[p++] - '0'), maxTenths);
       while (isDigit(text[p])) ++p;
     }
     bool mandatory = false;
     for (; text[p] == '*' || text[p] == '/'; ++p) {
-      if (text[p] == '*') tenths *= affectedLines;
+      if (text[p] == '*') tenths = std::clamp(tenths * affectedLines, -maxTenths, maxTenths);
       if (text[p] == '/') mandatory = true;
     }
     i = p + 1;  // past the closing '>'
     if (tenths > 0 && (mandatory || padding.normalDelays) && padding.takesPadCharacters) {
-      const long milliseconds = tenths / 10;
-      const long count = milliseconds * padding.baudRate / (bitsPerPadCharacter * 1000L);
-      out.append(static_cast<std::size_t>(std::max(0L, count)), padding.padCharacter);
+      const std::int64_t count =
+          tenths / 10 * padding.baudRate / (bitsPerPadCharacter * std::int64_t{1000});
+      const auto pads = static_cast<std::size_t>(std::clamp<std::int64_t>(
+          count, 0, static_cast<std::int64_t>(maxPadCharacters - padCharacters)));
+      out.append(pads, padding.padCharacter);
+      padCharacters += pads;
     }
   }
   return out;

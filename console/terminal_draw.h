@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,9 +26,18 @@ struct Padding {
   bool takesPadCharacters = true;  // false: a delay cannot be sent, and is left out
 };
 
+// Bounds on the delays of a terminfo string, which comes from outside (a TERM's compiled entry).
+// Of the 1,800 entries of the terminfo database, the longest pause one string asks for is 5 s (a
+// mandatory delay after a line feed; a scroll of 150 ms a line on 25 lines is 3.75 s), so one
+// delay, also once multiplied by its lines, is held to twice that. A string's pad characters
+// together are held to 64 KiB: 5 s is 64,000 of them at 115200 baud, so no real entry is cut
+// at the speeds serial terminals run at.
+constexpr int maxDelayMilliseconds = 10'000;
+constexpr std::size_t maxPadCharacters = 65'536;
+
 // `text` as the terminal is sent it: a delay becomes pad characters where the terminal needs
 // it and is left out where not, as curses' own output does. `affectedLines` multiplies a
-// delay given per line ($<n*>).
+// delay given per line ($<n*>). Within the bounds above; the text itself is always kept.
 std::string withPadding(std::string_view text, const Padding& padding, int affectedLines = 1);
 
 // The terminfo strings of the terminal, taken at set-up. Strings it lacks are empty. Plain

@@ -14,6 +14,7 @@
 #include <curses.h>
 #include <term.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -388,6 +389,55 @@ TEST(TerminalPadding, DelaysBecomePadCharactersOnlyWhereTheTerminalNeedsThem) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(console::withPadding(c.text, c.padding, c.affectedLines), c.expected) << c.text;
+}
+
+// A terminfo string comes from outside, so its delays are bounded: each at 10 s (at 9600 baud
+// 10,666 pad characters), also once multiplied by its lines, and a string's pad characters
+// together at maxPadCharacters, however long the digits; the text around them is always kept.
+TEST(TerminalPadding, DelaysFromOutsideAreBounded) {
+  console::Padding at9600;
+  at9600.normalDelays = true;
+  at9600.baudRate = 9600;
+  console::Padding at38400 = at9600;
+  at38400.baudRate = 38400;
+  console::Padding at115200 = at9600;
+  at115200.baudRate = 115200;
+  console::Padding at4000000 = at9600;
+  at4000000.baudRate = 4'000'000;
+  const std::string nines(200, '9');
+  const auto pads = [](std::size_t count) { return std::string(count, '\0'); };
+  const std::size_t atCap = 10'666;
+  std::string tenLongDelays;
+  for (int i = 0; i < 10; ++i) tenLongDelays += "$<10000/>x";
+  struct Case {
+    const char* name;
+    std::string text;
+    const console::Padding& padding;
+    int affectedLines;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a huge digit string", "a$<" + nines + "/>b", at9600, 1, "a" + pads(atCap) + "b"},
+      {"huge decimals", "a$<5." + nines + ">b", at9600, 1, "a" + pads(5) + "b"},
+      {"just below the cap", "$<9999.9/>", at9600, 1, pads(atCap - 1)},
+      {"at the cap", "$<10000/>", at9600, 1, pads(atCap)},
+      {"a tenth above the cap", "$<10000.1/>", at9600, 1, pads(atCap)},
+      {"a millisecond above the cap", "$<10001/>", at9600, 1, pads(atCap)},
+      {"per line on many lines", "a$<150*>b", at9600, 1000, "a" + pads(atCap) + "b"},
+      {"per line twice on the most lines", "$<2**>", at9600, INT_MAX, pads(atCap)},
+      {"per line on fewer than no lines", "a$<2*>b", at9600, INT_MIN, "ab"},
+      {"the longest real delay at 115200 baud", "$<5000/>", at115200, 1, pads(64'000)},
+      {"the cap at the fastest line", "$<10000/>b", at4000000, 1,
+       pads(console::maxPadCharacters) + "b"},
+      {"many long delays in one string", tenLongDelays, at38400, 1,
+       pads(42'666) + "x" + pads(console::maxPadCharacters - 42'666) + "xxxxxxxxx"},
+      {"a long unclosed delay is text", "a$<" + nines, at9600, 1, "a$<" + nines},
+  };
+  for (const Case& c : cases) {
+    const std::string out = console::withPadding(c.text, c.padding, c.affectedLines);
+    EXPECT_EQ(out.size(), c.expected.size()) << c.name;
+    EXPECT_TRUE(out == c.expected) << c.name;
+  }
 }
 
 // Which terminals need their delays, read from terminfo as curses decides it: only without
