@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::writeGameFile("monsters.1", std::string_view(reinterpret_cast<const char*>(data), size));
   ordmon::OrdmonState state;
-  state.gameDirectory = fuzz::gameDirectory();
+  state.game = console::GameDirectory(fuzz::gameDirectory());
   try {
     ordmon::loadMonsterLevel(state, 1);
   } catch (const console::FatalError&) {
@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int count = state.monsters.monsterCount;
   if (count < 0 || count > ordmon::maxMonsters) __builtin_trap();
-  if (state.levelFileName != fuzz::gameDirectory() + "monsters.1") __builtin_trap();
+  if (state.levelFileName != "monsters.1") __builtin_trap();
   return 0;
 }

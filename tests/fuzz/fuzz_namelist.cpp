@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::writeGameFile("namelist.dat", bytes);
   ordedit::EditorState state;
-  state.gameDirectory = fuzz::gameDirectory();
+  state.game = console::GameDirectory(fuzz::gameDirectory());
   try {
     ordedit::loadNameList(state);
   } catch (const console::FatalError&) {

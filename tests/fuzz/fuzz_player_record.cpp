@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::writeGameFile("players.dat", bytes);
   ordedit::EditorState state;
-  state.gameDirectory = fuzz::gameDirectory();
+  state.game = console::GameDirectory(fuzz::gameDirectory());
   try {
     checkDeletedRecords(state, bytes);
     if (size > 0) {
@@ -104,11 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (!alias.empty() && state.foundRecordNumber != 1))
         __builtin_trap();
     }
-    const long records = static_cast<long>((size + ordedit::recordSize - 1) / ordedit::recordSize);
-    for (long number = 1; number <= records + 1 && number <= 8; ++number) {
-      ordedit::loadPlayerByNumber(state, number);
-      checkStatusRoundTrip(state.currentPlayer.statusString);
-    }
+    ordedit::RecordScan scan(state.game);
+    for (std::string_view record; scan.next(record) && scan.number() <= 8;)
+      checkStatusRoundTrip(ordedit::playerFromRecord(record).statusString);
   } catch (const console::FatalError&) {
     __builtin_trap();  // the file is there and readable: nothing may fail
   }
