@@ -4,7 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "backup_generations.h"
+#include "game_lock.h"
 #include "report_output.h"
+#include "save_changes.h"
 
 namespace console {
 
@@ -58,24 +60,38 @@ std::string stepLine(const RestoreStep& step, bool planned) {
   return line + "\n";
 }
 
+// A restore replaces files that an open screen of the program holds in memory and would save
+// over again: refused, naming the screens, unless the operator insists.
+void refuseUnderOpenScreens(const SubcommandRun& run) {
+  if (run.choice.force) return;
+  std::string screens;
+  for (const OpenScreen& screen : otherOpenScreens(run.game))
+    if (screen.program == run.files.program)
+      screens += (screens.empty() ? "" : ", ") + describe(screen);
+  if (!screens.empty())
+    throw FatalError("Not put back: " + std::string(run.files.program) + " is open on this game (" +
+                         screens + "); quit it first, or give --force",
+                     "restore");
+}
+
 }  // namespace
 
-int listBackups(const SubcommandRun& run, std::span<const std::string_view> files) {
+int listBackups(const SubcommandRun& run) {
   ReportOutput output(run.choice.output);
-  const std::vector<Generation> generations = listGenerations(run.gameDirectory, files);
+  const std::vector<Generation> generations = listGenerations(run.game, run.files);
   if (generations.empty() && !run.choice.json)
-    output.write("No backup generations in " + run.gameDirectory +
-                 std::string(generationsDirectory) + "\n");
+    output.write("No backup generations in " + run.game.path(generationsDirectory) + "\n");
   for (const Generation& generation : generations)
     output.write(generationLine(generation, run.choice.json));
   output.finish();
   return 0;
 }
 
-int restoreBackup(const SubcommandRun& run, std::span<const std::string_view> files) {
-  const std::vector<Generation> generations = listGenerations(run.gameDirectory, files);
-  const Generation& generation = chooseGeneration(run.gameDirectory, generations, run.choice.when);
-  const std::vector<RestoreStep> steps = planRestore(run.gameDirectory, generation);
+int restoreBackup(const SubcommandRun& run) {
+  const GameLock lock = lockForSaving(run.game, run.files);
+  const std::vector<Generation> generations = listGenerations(run.game, run.files);
+  const Generation& generation = chooseGeneration(run.game, generations, run.choice.when);
+  const std::vector<RestoreStep> steps = planRestore(run.game, generation);
   std::vector<RestoreStep> changes;
   for (const RestoreStep& step : steps)
     if (step.change != RestoreChange::unchanged) changes.push_back(step);
@@ -87,13 +103,28 @@ int restoreBackup(const SubcommandRun& run, std::span<const std::string_view> fi
   } else if (changes.empty()) {
     output.write("Nothing to put back: the files are as in " + source + "\n");
   } else {
-    const Generation before =
-        restoreGeneration(run.gameDirectory, files, generation, changes, run.choice.keep);
-    output.write("Put back " + source + "; the files as they were are in " +
-                 std::string(generationsDirectory) + "/" + before.name + "\n");
+    refuseUnderOpenScreens(run);
+    const Generation before = restoreGeneration(lock, generation, changes, run.choice.keep);
+    std::string line = "Put back " + source;
+    if (!before.name.empty())
+      line += "; the files as they were are in " + std::string(generationsDirectory) + "/" +
+              before.name;
+    output.write(line + "\n");
   }
   if (run.choice.dryRun || !changes.empty())
     for (const RestoreStep& step : steps) output.write(stepLine(step, run.choice.dryRun));
+  output.finish();
+  return 0;
+}
+
+int recoverSaves(const SubcommandRun& run) {
+  const GameLock lock(run.game, run.files);
+  ReportOutput output;
+  if (run.choice.discard)
+    for (const std::string& moved :
+         discardRefusedJournals(run.game, run.files, journalSizeBound(run.game, run.files)))
+      output.write("Moved aside: " + moved + "\n");
+  if (!recoverInterruptedSaves(lock)) output.write("No interrupted save to finish\n");
   output.finish();
   return 0;
 }

@@ -1,6 +1,11 @@
 // Backup generations: besides the backups beside the data files, each start copies the files it
 // backs up into backups/<date-time>/ in the game directory and keeps the newest few, so that a
 // second start never overwrites the only good copy. A generation is listed, and put back whole.
+//
+// Each program keeps its own: a generation is the program's when it holds one of its files,
+// and a program counts, prunes and removes only its own, and of them only its files. Nothing
+// there is reached through a link: a link at backups/ or at a generation's name is refused,
+// named, and left as it is.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +14,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "game_directory.h"
+#include "game_lock.h"
 
 namespace console {
 
@@ -28,24 +36,23 @@ struct Generation {
   std::vector<GenerationFile> files;  // in the order of the program's list
 };
 
-// The generations in backups/, oldest first. Other entries there are not generations and are
-// never touched.
-std::vector<Generation> listGenerations(const std::string& gameDirectory,
-                                        std::span<const std::string_view> files);
+// The program's generations in backups/, oldest first. Other entries there are not generations
+// and are never touched. Throws FatalError for a link where a generation or backups/ should be.
+std::vector<Generation> listGenerations(const GameDirectory& game, const ProgramFiles& program);
 
-// Copies those of `files` that are in the game directory into a new generation, which appears
-// whole or not at all, then removes the oldest generations beyond `keep` (never `spared`).
-// Throws FatalError.
-Generation makeGeneration(const std::string& gameDirectory, std::span<const std::string_view> files,
-                          int keep, const std::string& spared = {});
+// Copies the program's files that are in the game directory into a new generation, which
+// appears whole or not at all, then removes the program's oldest generations beyond `keep`
+// (never `spared`). When the files are as in the program's newest generation, none is made
+// and that one is given. Run under the lock. Throws FatalError.
+Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared = {});
 
 // The start's generation: as makeGeneration, with the --keep of the command line; a failure is
 // reported on the console in one line, and the program goes on.
-void keepStartGeneration(const std::string& gameDirectory, std::span<const std::string_view> files);
+void keepStartGeneration(const GameLock& lock);
 
 // The generation that `when` names: the newest when it is empty, else the one of that name, or
 // the only one whose name starts with it. Throws FatalError naming the problem.
-const Generation& chooseGeneration(const std::string& gameDirectory,
+const Generation& chooseGeneration(const GameDirectory& game,
                                    const std::vector<Generation>& generations,
                                    const std::string& when);
 
@@ -59,15 +66,13 @@ struct RestoreStep {
 };
 
 // What putting `generation` back would do to each of its files.
-std::vector<RestoreStep> planRestore(const std::string& gameDirectory,
-                                     const Generation& generation);
+std::vector<RestoreStep> planRestore(const GameDirectory& game, const Generation& generation);
 
 // Puts back the files that `changes` (steps of planRestore that change something) name: first
-// the files as they are now become a new generation, then all of them are written as one save,
-// all or none (saveChanges: a kill is finished or undone at the next start). Gives the
-// generation of the files as they were. Throws FatalError.
-Generation restoreGeneration(const std::string& gameDirectory,
-                             std::span<const std::string_view> files, const Generation& generation,
+// the files as they are now become a new generation (or are the newest already), then all of
+// them are written as one save, all or none. Gives the generation of the files as they were.
+// Run under the lock. Throws FatalError.
+Generation restoreGeneration(const GameLock& lock, const Generation& generation,
                              std::span<const RestoreStep> changes, int keep);
 
 }  // namespace console

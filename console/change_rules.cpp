@@ -67,15 +67,19 @@ std::optional<std::string> undoneContent(const JournalEntry& entry, const std::s
   return std::nullopt;
 }
 
+// A write cut short leaves a start of the new bytes; a power cut can tear it at any sector,
+// leaving new bytes before or after old ones. Either way every byte is the old or the new one
+// at its place (past the old end, only new bytes or none).
 RegionState regionState(const FileChange& change, std::string_view now) {
   if (now == change.after) return RegionState::after;
   if (now == change.before) return RegionState::before;
   const std::string_view after = change.after;
   const std::string_view before = change.before;
-  const auto written = static_cast<std::size_t>(
-      std::mismatch(now.begin(), now.end(), after.begin(), after.end()).first - now.begin());
-  const std::string_view rest = written < before.size() ? before.substr(written) : "";
-  return now.substr(written) == rest ? RegionState::partlyWritten : RegionState::changedElsewise;
+  if (now.size() > after.size()) return RegionState::changedElsewise;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (now[i] != after[i] && (i >= before.size() || now[i] != before[i]))
+      return RegionState::changedElsewise;
+  return RegionState::partlyWritten;
 }
 
 AppendedLine findAppendedLine(const FileChange& change, std::string_view now) {

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,20 @@ std::optional<CopyNames> parseCopy(std::string_view line) {
   return best;
 }
 
+// The names of a copy between two files of the game directory, as its entries' names.
+std::optional<CopyNames> namesInGame(const GameDirectory& game, const CopyNames& names) {
+  const auto inGame = [&](const std::string& path) -> std::optional<std::string> {
+    if (!path.starts_with(game.text())) return std::nullopt;
+    std::string name = path.substr(game.text().size());
+    if (name.empty() || name.find('/') != std::string::npos) return std::nullopt;
+    return name;
+  };
+  const auto source = inGame(names.source);
+  const auto destination = inGame(names.destination);
+  if (!source || !destination) return std::nullopt;
+  return CopyNames{*source, *destination};
+}
+
 // Reads the next block of the source; empty at its end.
 std::string_view readBlock(int source, std::vector<char>& block, const std::string& path) {
   for (;;) {
@@ -64,57 +79,55 @@ std::string_view readBlock(int source, std::vector<char>& block, const std::stri
 }
 
 // The backup as a new file renamed over its name (a link there is replaced, not followed).
-void copyByReplacing(int source, const CopyNames& names, const WritePlan& plan) {
+void copyByReplacing(int source, const std::string& shownSource, const WritePlan& plan) {
   Replacement replacement = beginReplacement(plan, "copy");
   std::vector<char> block(std::size_t{256} * 1024);
   try {
-    for (std::string_view got; !(got = readBlock(source, block, names.source)).empty();)
+    for (std::string_view got; !(got = readBlock(source, block, shownSource)).empty();)
       writeReplacement(replacement, got);
   } catch (...) {
     abandonReplacement(replacement);
     throw;
   }
-  commitReplacement(replacement);
+  commitReplacement(replacement, RenameSync::bestEffort);
 }
 
 // Over a backup that cannot be replaced here (another operator's, in a directory with the
 // sticky bit): written through in place, which keeps its owner.
-void copyInPlace(int source, const CopyNames& names, const WritePlan& plan) {
+void copyInPlace(int source, const std::string& shownSource, const WritePlan& plan) {
   InPlaceFile file = openInPlace(plan, FileRole::backup, "copy");
   std::string bytes;
   std::vector<char> block(std::size_t{256} * 1024);
-  for (std::string_view got; !(got = readBlock(source, block, names.source)).empty();) bytes += got;
+  for (std::string_view got; !(got = readBlock(source, block, shownSource)).empty();) bytes += got;
   rewriteInPlace(file, bytes);
   closeInPlace(file);
 }
 
-void copyFile(const CopyNames& names) {
+void copyFile(const GameDirectory& game, const CopyNames& names) {
   const FileWriteGuard writing;
-  const int source = open(names.source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (source < 0) throwFileError(errno, names.source, "copy");
-  try {
-    const WritePlan plan = planWrite(names.destination, FileRole::backup, "copy", names.source);
-    if (plan.mode == WriteMode::replace)
-      copyByReplacing(source, names, plan);
-    else
-      copyInPlace(source, names, plan);
-  } catch (...) {
-    close(source);
-    throw;
-  }
-  close(source);
+  const std::string shownSource = game.path(names.source);
+  const FileDescriptor source = openDataFile(game, names.source, O_RDONLY, "copy");
+  struct stat info {};
+  if (fstat(source.get(), &info) != 0) throwFileError(errno, shownSource, "copy");
+  const WritePlan plan = planWrite(locateOwnFile(game, names.destination, "copy"), FileRole::backup,
+                                   "copy", info.st_mode & 0777);
+  if (plan.mode == WriteMode::replace)
+    copyByReplacing(source.get(), shownSource, plan);
+  else
+    copyInPlace(source.get(), shownSource, plan);
 }
 
 }  // namespace
 
-void runCommand(std::string_view commandLine) {
+void runCommand(const GameDirectory& game, std::string_view commandLine) {
   const auto names = parseCopy(commandLine);
-  if (!names) {
+  const auto inGame = names ? namesInGame(game, *names) : std::nullopt;
+  if (!inGame) {
     printWrapped("Cannot run: " + std::string(commandLine));
     return;
   }
   try {
-    copyFile(*names);
+    copyFile(game, *inGame);
   } catch (const FatalError& error) {
     printWrapped("Cannot copy " + names->source + " to " + names->destination + ": " +
                  error.what());

@@ -9,6 +9,7 @@
 #include "fatal_error.h"
 #include "gamedir.h"
 #include "report_output.h"
+#include "save_changes.h"
 #include "screen.h"
 #include "write_guard.h"
 
@@ -61,6 +62,13 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
     case SubcommandOption::arguments:
       app.add_option("ARGUMENTS", choice.arguments, std::string(subcommand.argumentsHelp))
           ->type_name("");
+      break;
+    case SubcommandOption::force:
+      app.add_flag("--force", choice.force, "Put the generation back even while a screen is open");
+      break;
+    case SubcommandOption::discard:
+      app.add_flag("--discard", choice.discard,
+                   "Move save journals that cannot be taken up aside, instead of stopping");
       break;
   }
 }
@@ -156,9 +164,11 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
   state().withoutKeyboard = true;
   holdStopSignalsDuringWrites();
   try {
-    const std::string directory =
-        choice.gameDirectory ? *choice.gameDirectory : readGameDirectory();
-    status = subcommand.run(SubcommandRun{choice, directory});
+    const GameDirectory game(choice.gameDirectory ? *choice.gameDirectory : readGameDirectory());
+    // A save that a kill interrupted is finished or undone first, as a start does, so that no
+    // subcommand reads or replaces half-saved files; the recover subcommand does it itself.
+    if (!subcommand.takesUpJournals) recoverBeforeReading(game, program.files);
+    status = subcommand.run(SubcommandRun{choice, game, program.files});
   } catch (const FatalError& error) {
     reportConsoleText(program.info, subcommand);
     std::fprintf(stderr, "%s %s: %s (%s)\n", program.info.name,

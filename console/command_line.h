@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game_directory.h"
 #include "program.h"
 
 namespace console {
@@ -22,6 +23,8 @@ enum class SubcommandOption {
   keep,       // --keep N: how many backup generations to keep
   when,       // WHEN: which backup generation (optional)
   arguments,  // further arguments, handed on as they are
+  force,      // --force: restore even under an open screen
+  discard,    // --discard: move refused save journals aside
 };
 
 // What the command line chose. The game directory ends with a separator when it was given.
@@ -30,16 +33,20 @@ struct CommandLineChoice {
   int keep = 0;  // backup generations; the default until --keep is given
   bool json = false;
   bool dryRun = false;
+  bool force = false;
+  bool discard = false;
   std::string output;
   std::string when;
   std::vector<std::string> arguments;
 };
 
-// A subcommand's run: what was chosen and the game directory to work on. Output goes to
+// A subcommand's run: what was chosen, the game directory to work on (a save a kill
+// interrupted there already finished or undone) and the program's files in it. Output goes to
 // standard output (or the --output file); a problem is reported by throwing FatalError.
 struct SubcommandRun {
   const CommandLineChoice& choice;
-  std::string gameDirectory;  // with its separator, glued to every data file name
+  const GameDirectory& game;
+  const ProgramFiles& files;
 };
 
 struct Subcommand {
@@ -48,11 +55,13 @@ struct Subcommand {
   std::span<const SubcommandOption> options;
   int (*run)(const SubcommandRun& run);  // gives the exit status
   std::string_view argumentsHelp = {};   // for SubcommandOption::arguments
+  bool takesUpJournals = false;  // true: handles interrupted saves itself, not before it runs
 };
 
 struct ProgramCommandLine {
   ProgramInfo info;  // its usage is the paragraph under the options and subcommands of --help
   std::span<const Subcommand> subcommands;
+  ProgramFiles files;
 };
 
 // The exit status of a subcommand that met a file it could not read or write.

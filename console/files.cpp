@@ -2,13 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <vector>
+#include <ctime>
 
 #include "replace.h"
 
@@ -49,16 +49,33 @@ bool isDirectory(const std::string& path) {
 
 }  // namespace
 
+std::string randomNameSuffix() {
+  constexpr std::string_view letters =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::array<unsigned char, temporarySuffixLength> random{};
+  std::size_t got = 0;
+  while (got < random.size()) {
+    const ssize_t n = getrandom(random.data() + got, random.size() - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // Without the kernel's random bytes the process and the clock still make the name unlikely
+  // to be taken; a taken one is tried again by the caller.
+  unsigned long mixed = static_cast<unsigned long>(getpid()) * 2654435761ul + clock();
+  std::string suffix;
+  for (const unsigned char byte : random) {
+    suffix += letters[(byte + mixed) % letters.size()];
+    mixed /= letters.size();
+  }
+  return suffix;
+}
+
 std::string parentDirectory(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 void writeAll(int fd, std::string_view bytes, const std::string& path, const std::string& where,
@@ -73,21 +90,6 @@ void writeAll(int fd, std::string_view bytes, const std::string& path, const std
     bytes.remove_prefix(static_cast<std::size_t>(written));
     if (progress) *progress += static_cast<std::size_t>(written);
   }
-}
-
-std::string followLinks(const std::string& path) {
-  std::string current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat info {};
-    if (lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
-    std::array<char, PATH_MAX> target{};
-    const ssize_t length = readlink(current.c_str(), target.data(), target.size() - 1);
-    if (length < 0) return current;
-    std::string next(target.data(), static_cast<std::size_t>(length));
-    if (next.front() != '/') next.insert(0, parentDirectory(current) + "/");
-    current = std::move(next);
-  }
-  return current;
 }
 
 std::string messageForErrno(int error, const std::string& path) {
@@ -107,128 +109,99 @@ void throwFileError(int error, const std::string& path, const std::string& where
 }
 
 std::string readWholeFile(const std::string& path, const std::string& where) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throwFileError(errno, path, where);
-  std::string content;
-  std::vector<char> block(std::size_t{64} * 1024);
-  for (;;) {
-    const ssize_t got = read(fd, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      throwFileError(error, path, where);
-    }
-    if (got == 0) break;
-    content.append(block.data(), static_cast<std::size_t>(got));
-  }
-  close(fd);
-  return content;
+  const FileDescriptor file =
+      openRegularFile(AT_FDCWD, path, Links::followTrusted, O_RDONLY, path, where);
+  return readAll(file.get(), path, where);
 }
 
 Replacement beginReplacement(const WritePlan& plan, std::string where) {
   Replacement replacement;
-  replacement.target = plan.target;
+  replacement.directory = FileDescriptor(fcntl(plan.place.directory.get(), F_DUPFD_CLOEXEC, 0));
+  if (!replacement.directory.valid()) throwFileError(errno, plan.shown(), where);
+  replacement.name = plan.place.name;
+  replacement.shown = plan.shown();
   replacement.where = std::move(where);
   replacement.mode = plan.permissions;
   replacement.owner = plan.owner;
   replacement.group = plan.group;
-  replacement.temporary = parentDirectory(replacement.target) + "/." +
-                          baseName(replacement.target) + "." +
-                          std::string(temporarySuffixLength, 'X');
-  replacement.fd = mkostemp(replacement.temporary.data(), O_CLOEXEC);
-  if (replacement.fd < 0) throwFileError(errno, replacement.target, replacement.where);
-  return replacement;
+  for (int attempt = 0;; ++attempt) {
+    replacement.temporary = "." + replacement.name + "." + randomNameSuffix();
+    const int fd = openat(replacement.directory.get(), replacement.temporary.c_str(),
+                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+      replacement.file = FileDescriptor(fd);
+      return replacement;
+    }
+    if (errno != EEXIST || attempt == 100)
+      throwFileError(errno, replacement.shown, replacement.where);
+  }
 }
 
 void writeReplacement(Replacement& replacement, std::string_view bytes) {
   try {
-    writeAll(replacement.fd, bytes, replacement.target, replacement.where);
+    writeAll(replacement.file.get(), bytes, replacement.shown, replacement.where);
   } catch (...) {
     abandonReplacement(replacement);
     throw;
   }
 }
 
-void commitReplacement(Replacement& replacement) {
+void commitReplacement(Replacement& replacement, RenameSync sync) {
   const auto fail = [&](int error) {
     abandonReplacement(replacement);
-    throwFileError(error, replacement.target, replacement.where);
+    throwFileError(error, replacement.shown, replacement.where);
   };
-  if (fchmod(replacement.fd, replacement.mode) != 0) fail(errno);
+  const int fd = replacement.file.get();
+  if (fchmod(fd, replacement.mode) != 0) fail(errno);
   const bool setsOwnership =
       replacement.owner != static_cast<uid_t>(-1) || replacement.group != static_cast<gid_t>(-1);
-  if (setsOwnership && fchown(replacement.fd, replacement.owner, replacement.group) != 0)
+  if (setsOwnership && fchown(fd, replacement.owner, replacement.group) != 0) fail(errno);
+  if (fsync(fd) != 0) fail(errno);
+  if (close(replacement.file.release()) != 0) fail(errno);
+  if (renameat(replacement.directory.get(), replacement.temporary.c_str(),
+               replacement.directory.get(), replacement.name.c_str()) != 0)
     fail(errno);
-  if (fsync(replacement.fd) != 0) fail(errno);
-  const int fd = replacement.fd;
-  replacement.fd = -1;
-  if (close(fd) != 0) {
-    const int error = errno;
-    unlink(replacement.temporary.c_str());
-    throwFileError(error, replacement.target, replacement.where);
+  try {
+    syncDirectory(replacement.directory.get(), replacement.shown, replacement.where);
+  } catch (const FatalError&) {
+    if (sync == RenameSync::required) throw;
   }
-  if (rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
-    const int error = errno;
-    unlink(replacement.temporary.c_str());
-    throwFileError(error, replacement.target, replacement.where);
-  }
-  syncDirectoryOf(replacement.target);
 }
 
 void abandonReplacement(Replacement& replacement) {
-  if (replacement.fd >= 0) close(replacement.fd);
-  replacement.fd = -1;
-  unlink(replacement.temporary.c_str());
+  replacement.file.reset();
+  if (replacement.directory.valid())
+    unlinkat(replacement.directory.get(), replacement.temporary.c_str(), 0);
 }
 
-void syncDirectoryOf(const std::string& path) {
-  const int directory = open(parentDirectory(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory >= 0) {
-    fsync(directory);
-    close(directory);
-  }
-}
-
-// A failed append takes its bytes off again, so that the file is as it was; only when nothing
-// else was appended around them, so that a line another writer added is never cut.
-void appendToFile(const std::string& path, std::string_view bytes, const std::string& where) {
-  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) throwFileError(errno, path, where);
-  struct stat before {};
-  if (fstat(fd, &before) != 0) {
-    const int error = errno;
-    close(fd);
-    throwFileError(error, path, where);
-  }
-  std::size_t written = 0;
-  try {
-    writeAll(fd, bytes, path, where, &written);
-    if (fdatasync(fd) != 0) throwFileError(errno, path, where);
-  } catch (...) {
-    struct stat after {};
-    if (written > 0 && fstat(fd, &after) == 0 &&
-        after.st_size == before.st_size + static_cast<off_t>(written))
-      (void)!ftruncate(fd, before.st_size);  // best effort: the first error is the one to report
-    close(fd);
-    throw;
-  }
-  if (close(fd) != 0) throwFileError(errno, path, where);
-}
-
-void removeStrayTemporaries(const std::string& path, FileRole role) {
-  const std::string target = role == FileRole::data ? followLinks(path) : path;
-  std::string prefix = "." + baseName(target);
+void removeStrayTemporaries(const FilePlace& place) {
+  std::string prefix = "." + place.name;
   prefix += '.';
-  const std::string directory = parentDirectory(target) + '/';
-  DIR* listing = opendir(directory.c_str());
-  if (!listing) return;
+  const int listed = openat(place.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return;
+  DIR* listing = fdopendir(listed);
+  if (!listing) {
+    close(listed);
+    return;
+  }
   while (const dirent* entry = readdir(listing)) {
     const std::string_view name = entry->d_name;
-    if (name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix))
-      unlink((directory + std::string(name)).c_str());
+    struct stat info {};
+    if (name.size() == prefix.size() + temporarySuffixLength && name.starts_with(prefix) &&
+        fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode))
+      unlinkat(dirfd(listing), entry->d_name, 0);
   }
   closedir(listing);
+}
+
+void removeStrayTemporaries(const GameDirectory& game, std::string_view name, FileRole role) {
+  try {
+    removeStrayTemporaries(role == FileRole::data ? locateDataFile(game, name, "copy")
+                                                  : locateOwnFile(game, name, "copy"));
+  } catch (const FatalError&) {
+    // reported by the operation that reaches the file
+  }
 }
 
 }  // namespace console

@@ -1,12 +1,14 @@
 // File access shared by both programs: file errors as fatal stops with the message the
-// operator sees, mapped from errno in one place, reading whole files, appending, and the
-// clean-up of temporaries an interrupted replacement left.
+// operator sees, mapped from errno in one place; whole writes; the whole-file replacement's
+// steps; and the clean-up of temporaries an interrupted replacement left.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "fatal_error.h"
+#include "game_directory.h"
+#include "safe_open.h"
 #include "write_plan.h"
 
 namespace console {
@@ -19,23 +21,21 @@ std::string locationOf(std::string_view operation, const std::string& path);
 // Throws the FatalError for `error` met on `path`, located at `where` on that file.
 [[noreturn]] void throwFileError(int error, const std::string& path, const std::string& where);
 
-// The whole content of a file; throws FatalError.
+// The whole content of a file named by a path of the operator's (trusted links followed, only
+// a regular file read); throws FatalError.
 std::string readWholeFile(const std::string& path, const std::string& where);
 
-// Syncs the directory that holds `path`, so that a rename or removal there lasts.
-void syncDirectoryOf(const std::string& path);
+// Removes the temporary files that an interrupted replacement left beside the file at `place`
+// (only regular files of the temporaries' names).
+void removeStrayTemporaries(const FilePlace& place);
+// The same beside a file of the game directory (a data file's trusted link followed, a backup's
+// never); a name that cannot be reached is passed over, for its own operation to report.
+void removeStrayTemporaries(const GameDirectory& game, std::string_view name, FileRole role);
 
-// Appends `bytes` with one write to a file opened for appending (created when missing).
-void appendToFile(const std::string& path, std::string_view bytes, const std::string& where);
+// Six letters and digits for a new file's name, unlike any other's.
+std::string randomNameSuffix();
 
-// Removes temporary files that an interrupted replacement left beside `path`: beside the file
-// a data file's link leads to, beside a backup's own name (its link is never followed).
-void removeStrayTemporaries(const std::string& path, FileRole role);
-
-// Pieces of file names and writes that the writers share.
 std::string parentDirectory(const std::string& path);  // "." when there is no slash
-std::string baseName(const std::string& path);
-std::string followLinks(const std::string& path);  // the file a chain of symbolic links names
 // Writes all of `bytes` (continuing a short write); `progress` counts the bytes that went out,
 // also when it throws.
 void writeAll(int fd, std::string_view bytes, const std::string& path, const std::string& where,

@@ -103,7 +103,11 @@ std::string fileItem(std::string_view text) {
 }
 
 TextFile openTextFile(const std::string& path) {
-  TextFile file{path, readWholeFile(path, "openTextFile")};
+  return textFileOf(path, readWholeFile(path, "openTextFile"));
+}
+
+TextFile textFileOf(std::string path, std::string bytes) {
+  TextFile file{std::move(path), std::move(bytes)};
   // The old end-of-file mark: nothing after it is part of the file.
   const std::size_t mark = file.bytes.find(endOfFileMark);
   if (mark != std::string::npos) file.bytes.resize(mark);

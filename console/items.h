@@ -31,6 +31,8 @@ struct TextFile {
 
 // Reads the whole file and keeps what comes before its first 0x1A byte; throws FatalError.
 TextFile openTextFile(const std::string& path);
+// The same for the bytes of a file already read; `path` names it in messages.
+TextFile textFileOf(std::string path, std::string bytes);
 bool atEndOfFile(const TextFile& file);
 std::string readTextItem(TextFile& file);  // throws FatalError "Input past end of file"
 // A number item; a text that is not a number gives its numericValue. Throws FatalError

@@ -50,12 +50,14 @@ OpenOldFile::~OpenOldFile() {
   if (fd >= 0) close(fd);
 }
 
-void openOldFile(OpenOldFile& file, const std::string& path, const std::string& where) {
-  file.path = path;
+void openOldFile(OpenOldFile& file, const GameDirectory& game, std::string_view name,
+                 const std::string& where) {
+  file.path = game.path(name);
   file.where = where;
-  file.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (file.fd < 0 && errno != ENOENT) throwFileError(errno, path, where);
-  if (file.fd >= 0) readOnward(file);
+  const FilePlace place = locateDataFile(game, name, where);
+  if (!place.status) return;
+  file.fd = openAt(place, O_RDONLY, where).release();
+  readOnward(file);
 }
 
 std::string readUntilQuiet(OpenOldFile& file) {

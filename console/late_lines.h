@@ -3,6 +3,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "game_directory.h"
 
 namespace console {
 
@@ -17,9 +20,10 @@ struct OpenOldFile {
   ~OpenOldFile();
 };
 
-// Opens the file (a missing one gives fd -1) and reads it whole, waiting for a line that is
-// still being written. Throws FatalError.
-void openOldFile(OpenOldFile& file, const std::string& path, const std::string& where);
+// Opens the data file (a missing one gives fd -1) and reads it whole, waiting for a line that
+// is still being written. Throws FatalError.
+void openOldFile(OpenOldFile& file, const GameDirectory& game, std::string_view name,
+                 const std::string& where);
 
 // After the rename: a writer that opened the old file just before it still writes its line
 // there, a moment later (longer on a busy machine). The old file is read until it has stayed

@@ -1,5 +1,7 @@
 #include "report_output.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,23 +17,35 @@ constexpr std::size_t blockSize = std::size_t{1} << 20;
 const std::string standardOutput = "standard output";
 const std::string where = "writeReport";
 
-void writeToStandardOutput(std::string_view bytes) {
+void writeToStream(int fd, std::string_view bytes, const std::string& shown) {
   while (!bytes.empty()) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) throwFileError(errno, standardOutput, "write");
-    if (written == 0) throwFileError(ENOSPC, standardOutput, "write");
+    if (written < 0) throwFileError(errno, shown, "write");
+    if (written == 0) throwFileError(ENOSPC, shown, "write");
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
 
 }  // namespace
 
-ReportOutput::ReportOutput(const std::string& path) {
+ReportOutput::ReportOutput(const std::string& path) : path_(path) {
   buffer_.reserve(blockSize);
+  if (path.empty()) return;
+  FilePlace place = locateFile(AT_FDCWD, path, Links::followTrusted, path, where);
+  const bool stream = place.status && !S_ISREG(place.status->st_mode) &&
+                      !S_ISDIR(place.status->st_mode) && !S_ISLNK(place.status->st_mode);
+  if (stream) {
+    // A device or a FIFO is the operator's way of taking the report elsewhere: written into.
+    const int fd =
+        openat(place.directory.get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throwFileError(errno, path, where);
+    stream_ = FileDescriptor(fd);
+    return;
+  }
   // Always a replacement, even where a data file would be written in place: a report is
   // the operator's own output, and must never be seen half-written.
-  if (!path.empty()) file_ = beginReplacement(planWrite(path, FileRole::data, where), where);
+  file_ = beginReplacement(planWrite(std::move(place), FileRole::data, where), where);
 }
 
 ReportOutput::~ReportOutput() {
@@ -51,8 +65,10 @@ void ReportOutput::flush() {
       file_.reset();  // writeReplacement has abandoned it
       throw;
     }
+  } else if (stream_.valid()) {
+    writeToStream(stream_.get(), buffer_, path_);
   } else {
-    writeToStandardOutput(buffer_);
+    writeToStream(STDOUT_FILENO, buffer_, standardOutput);
   }
   buffer_.clear();
 }
@@ -62,7 +78,7 @@ void ReportOutput::finish() {
   if (!file_) return;
   Replacement replacement = std::move(*file_);
   file_.reset();
-  commitReplacement(replacement);
+  commitReplacement(replacement, RenameSync::bestEffort);
 }
 
 }  // namespace console

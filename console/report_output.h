@@ -1,6 +1,7 @@
 // Where a subcommand's report goes: standard output, or a file (--output) that takes the
 // report's name only once the whole report is written, so that a failed run never leaves it
-// half-written. Written in large blocks; a failed write is a FatalError.
+// half-written. A device or a FIFO named by --output is written into, never replaced. Written
+// in large blocks; a failed write is a FatalError.
 #pragma once
 
 #include <optional>
@@ -27,6 +28,8 @@ class ReportOutput {
 
   std::string buffer_;
   std::optional<Replacement> file_;
+  FileDescriptor stream_;  // a device or FIFO written into
+  std::string path_;
 };
 
 }  // namespace console

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "backup_generations.h"
 #include "change_rules.h"
 #include "console.h"
 #include "files.h"
@@ -23,25 +24,46 @@ namespace console {
 
 namespace {
 
+// One save (or recovery) under way: the game directory, the journal of its changes, and the
+// operation named in its errors.
+struct Save {
+  const GameDirectory& game;
+  Journal& journal;
+  const std::string& where;
+
+  const FileChange& change(std::size_t index) const { return journal.entries[index].change; }
+  std::string shown(std::size_t index) const { return game.path(change(index).name); }
+};
+
 // The file's content, empty when it is missing.
-std::string contentOf(const std::string& path, const std::string& where) {
+std::string contentOf(const GameDirectory& game, std::string_view name, const std::string& where) {
   OpenOldFile file;
-  openOldFile(file, path, where);
+  openOldFile(file, game, name, where);
   return std::move(file.bytes);
 }
 
-InPlaceFile openForRegion(const std::string& path, const std::string& where) {
+// A file just made lasts, mode and name, before anything is written to it.
+void syncMadeFile(const FilePlace& place, int fd, const std::string& shown,
+                  const std::string& where) {
+  if (fsync(fd) != 0) throwFileError(errno, shown, where);
+  syncDirectory(place.directory.get(), shown, where);
+}
+
+// The data file opened for a region's write, made when it is missing.
+InPlaceFile openForRegion(const GameDirectory& game, std::string_view name,
+                          const std::string& where) {
+  const FilePlace place = locateDataFile(game, name, where);
   InPlaceFile file;
-  file.path = path;
+  file.path = game.path(name);
   file.where = where;
-  file.fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (file.fd < 0) throwFileError(errno, path, where);
+  file.file = openAt(place, O_RDWR | O_CREAT, where);
+  if (!place.status) syncMadeFile(place, file.fd(), file.path, where);
   return file;
 }
 
 off_t sizeOf(const InPlaceFile& file) {
   struct stat info {};
-  if (fstat(file.fd, &info) != 0) throwFileError(errno, file.path, file.where);
+  if (fstat(file.fd(), &info) != 0) throwFileError(errno, file.path, file.where);
   return info.st_size;
 }
 
@@ -49,7 +71,7 @@ std::string readRegion(const InPlaceFile& file, off_t offset, std::size_t length
   std::string bytes(length, '\0');
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t n = pread(file.fd, bytes.data() + got, length - got, offset + off_t(got));
+    const ssize_t n = pread(file.fd(), bytes.data() + got, length - got, offset + off_t(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throwFileError(errno, file.path, file.where);
     if (n == 0) break;
@@ -59,15 +81,16 @@ std::string readRegion(const InPlaceFile& file, off_t offset, std::size_t length
   return bytes;
 }
 
+// The data (and the size, which a region past the end changes) made durable.
 void syncData(const InPlaceFile& file) {
-  if (fdatasync(file.fd) != 0) throwFileError(errno, file.path, file.where);
+  if (fdatasync(file.fd()) != 0) throwFileError(errno, file.path, file.where);
 }
 
 // Writes all of `bytes` at `offset`; a short write is continued.
 void writeBytes(const InPlaceFile& file, off_t offset, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = pwrite(file.fd, bytes.data() + done, bytes.size() - done,
+    const ssize_t n = pwrite(file.fd(), bytes.data() + done, bytes.size() - done,
                              offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) throwFileError(errno, file.path, file.where);
@@ -81,95 +104,131 @@ void writeRegion(const InPlaceFile& file, off_t offset, std::string_view bytes) 
   syncData(file);
 }
 
-bool replacedSince(const JournalEntry& entry) {
-  return identityOf(entry.change.path) != entry.identity;
+// Appends `bytes` with one write to a file opened for appending (made when missing). A failed
+// append takes its bytes off again, so that the file is as it was; only
+// when nothing else was appended around them, so that a line another writer added is never cut.
+void appendToDataFile(const GameDirectory& game, std::string_view name, std::string_view bytes,
+                      const std::string& where) {
+  const std::string shown = game.path(name);
+  const FilePlace place = locateDataFile(game, name, where);
+  const FileDescriptor file = openAt(place, O_WRONLY | O_APPEND | O_CREAT, where);
+  if (!place.status) syncMadeFile(place, file.get(), shown, where);
+  struct stat before {};
+  if (fstat(file.get(), &before) != 0) throwFileError(errno, shown, where);
+  std::size_t written = 0;
+  try {
+    writeAll(file.get(), bytes, shown, where, &written);
+    if (fdatasync(file.get()) != 0) throwFileError(errno, shown, where);
+  } catch (...) {
+    struct stat after {};
+    if (written > 0 && fstat(file.get(), &after) == 0 &&
+        after.st_size == before.st_size + static_cast<off_t>(written))
+      (void)!ftruncate(file.get(), before.st_size);  // best effort: the first error is reported
+    throw;
+  }
+}
+
+bool replacedSince(const Save& save, std::size_t index) {
+  const FilePlace place = locateDataFile(save.game, save.change(index).name, save.where);
+  return identityAt(place) != save.journal.entries[index].identity;
+}
+
+WritePlan planDataWrite(const GameDirectory& game, std::string_view name,
+                        const std::string& where) {
+  return planWrite(locateDataFile(game, name, where), FileRole::data, where);
 }
 
 // Gives change `index` the whole content `bytes` as `plan` says: a new file renamed over it,
 // or the old file rewritten in place, its journal state set to `writing` first. Lines another
 // writer adds to `old` just after the rename are appended to the new file.
-void writeWhole(Journal& journal, std::size_t index, const WritePlan& plan, std::string_view bytes,
-                ChangeState writing, const std::string& where, OpenOldFile* old = nullptr) {
+void writeWhole(const Save& save, std::size_t index, const WritePlan& plan, std::string_view bytes,
+                ChangeState writing, OpenOldFile* old = nullptr) {
   if (plan.mode == WriteMode::inPlace) {
-    InPlaceFile file = openInPlace(plan, FileRole::data, where);
-    recordState(journal, index, writing);
+    InPlaceFile file = openInPlace(plan, FileRole::data, save.where);
+    recordState(save.journal, index, writing);
     rewriteInPlace(file, bytes);
     closeInPlace(file);
     return;
   }
-  Replacement replacement = beginReplacement(plan, where);
+  Replacement replacement = beginReplacement(plan, save.where);
   writeReplacement(replacement, bytes);
+  // From the rename on the file holds the new content: a failure after it is undone from there.
+  try {
+    recordState(save.journal, index, writing);
+  } catch (...) {
+    abandonReplacement(replacement);
+    throw;
+  }
   commitReplacement(replacement);
   if (old && old->fd >= 0) {
     const std::string late = readUntilQuiet(*old);
-    if (!late.empty()) appendToFile(plan.target, late, where);
+    if (!late.empty()) appendToDataFile(save.game, save.change(index).name, late, save.where);
   }
 }
 
 // Gives a whole change's file `content` unless it holds that already.
-void writeWholeAgain(Journal& journal, std::size_t index, const std::string& content,
-                     const std::string& now, ChangeState writing, const std::string& where) {
+void writeWholeAgain(const Save& save, std::size_t index, const std::string& content,
+                     const std::string& now, ChangeState writing) {
   if (content == now) return;
-  const WritePlan plan = planWrite(journal.entries[index].change.path, FileRole::data, where);
-  writeWhole(journal, index, plan, content, writing, where);
+  writeWhole(save, index, planDataWrite(save.game, save.change(index).name, save.where), content,
+             writing);
 }
 
 // The save's own step for change `index`: what another writer appended past the content the
 // change was planned on is kept after the new content.
-void applyChange(Journal& journal, std::size_t index, const WritePlan& plan,
-                 const std::string& where) {
-  const FileChange& change = journal.entries[index].change;
+void applyChange(const Save& save, std::size_t index, const WritePlan& plan) {
+  const FileChange& change = save.change(index);
   switch (change.kind) {
     case ChangeKind::whole: {
       OpenOldFile old;
-      openOldFile(old, plan.target, where);
+      openOldFile(old, save.game, change.name, save.where);
       std::string content = change.after;
       if (old.bytes.starts_with(change.before)) content += old.bytes.substr(change.before.size());
-      writeWhole(journal, index, plan, content, ChangeState::writingInPlace, where,
+      writeWhole(save, index, plan, content, ChangeState::writingInPlace,
                  change.carriesLateLines ? &old : nullptr);
       break;
     }
     case ChangeKind::region: {
-      InPlaceFile file = openForRegion(change.path, where);
-      recordState(journal, index, ChangeState::writingInPlace);
+      InPlaceFile file = openForRegion(save.game, change.name, save.where);
+      recordState(save.journal, index, ChangeState::writingInPlace);
       writeRegion(file, change.offset, change.after);
       closeInPlace(file);
       break;
     }
     case ChangeKind::append:
-      recordState(journal, index, ChangeState::writingInPlace);
-      appendToFile(change.path, change.after, where);
+      recordState(save.journal, index, ChangeState::writingInPlace);
+      appendToDataFile(save.game, change.name, change.after, save.where);
       break;
   }
-  recordState(journal, index, ChangeState::done);
+  recordState(save.journal, index, ChangeState::done);
 }
 
 // Puts a region's old bytes back, and cuts a file that the region lengthened back to its old
 // size, unless another writer has added to it past the region since. False when the region
 // holds neither the old nor the new bytes.
-bool undoRegion(Journal& journal, std::size_t index, const std::string& where) {
-  const FileChange& change = journal.entries[index].change;
-  InPlaceFile file = openForRegion(change.path, where);
+bool undoRegion(const Save& save, std::size_t index) {
+  const FileChange& change = save.change(index);
+  InPlaceFile file = openForRegion(save.game, change.name, save.where);
   const RegionState state =
       regionState(change, readRegion(file, change.offset, change.after.size()));
   if (state == RegionState::changedElsewise) return false;
   if (state != RegionState::before) {
-    recordState(journal, index, ChangeState::undoing);
+    recordState(save.journal, index, ChangeState::undoing);
     writeBytes(file, change.offset, change.before);
     const off_t regionEnd = change.offset + static_cast<off_t>(change.after.size());
     const off_t size = sizeOf(file);
     if (change.sizeBefore < regionEnd && size > change.sizeBefore && size <= regionEnd &&
-        ftruncate(file.fd, change.sizeBefore) != 0)
-      throwFileError(errno, file.path, where);
+        ftruncate(file.fd(), change.sizeBefore) != 0)
+      throwFileError(errno, file.path, save.where);
     syncData(file);
   }
   closeInPlace(file);
   return true;
 }
 
-bool finishRegion(Journal& journal, std::size_t index, const std::string& where) {
-  const FileChange& change = journal.entries[index].change;
-  InPlaceFile file = openForRegion(change.path, where);
+bool finishRegion(const Save& save, std::size_t index) {
+  const FileChange& change = save.change(index);
+  InPlaceFile file = openForRegion(save.game, change.name, save.where);
   const RegionState state =
       regionState(change, readRegion(file, change.offset, change.after.size()));
   if (state == RegionState::changedElsewise) return false;
@@ -179,65 +238,68 @@ bool finishRegion(Journal& journal, std::size_t index, const std::string& where)
 }
 
 // The line is taken out again (or the start of it that a cut-short append left).
-bool undoAppend(Journal& journal, std::size_t index, const std::string& where) {
-  const FileChange& change = journal.entries[index].change;
-  const std::string now = contentOf(change.path, where);
+bool undoAppend(const Save& save, std::size_t index) {
+  const FileChange& change = save.change(index);
+  const std::string now = contentOf(save.game, change.name, save.where);
   const AppendedLine found = findAppendedLine(change, now);
   std::string content = now;
   if (found.position)
     content.erase(*found.position, change.after.size());
   else
     content.resize(now.size() - found.partLength);
-  writeWholeAgain(journal, index, content, now, ChangeState::undoing, where);
+  writeWholeAgain(save, index, content, now, ChangeState::undoing);
   return true;
 }
 
-bool finishAppend(const Journal& journal, std::size_t index, const std::string& where) {
-  const FileChange& change = journal.entries[index].change;
-  const AppendedLine found = findAppendedLine(change, contentOf(change.path, where));
-  if (!found.position) appendToFile(change.path, change.after.substr(found.partLength), where);
+bool finishAppend(const Save& save, std::size_t index) {
+  const FileChange& change = save.change(index);
+  const AppendedLine found =
+      findAppendedLine(change, contentOf(save.game, change.name, save.where));
+  if (!found.position)
+    appendToDataFile(save.game, change.name, change.after.substr(found.partLength), save.where);
   return true;
 }
 
-bool undoChange(Journal& journal, std::size_t index, const std::string& where) {
-  const JournalEntry& entry = journal.entries[index];
+bool undoChange(const Save& save, std::size_t index) {
+  const JournalEntry& entry = save.journal.entries[index];
   switch (entry.change.kind) {
     case ChangeKind::whole: {
-      const std::string now = contentOf(entry.change.path, where);
-      const auto content = undoneContent(entry, now, replacedSince(entry));
+      const std::string now = contentOf(save.game, entry.change.name, save.where);
+      const auto content = undoneContent(entry, now, replacedSince(save, index));
       if (!content) return false;
-      writeWholeAgain(journal, index, *content, now, ChangeState::undoing, where);
+      writeWholeAgain(save, index, *content, now, ChangeState::undoing);
       return true;
     }
     case ChangeKind::region:
-      return undoRegion(journal, index, where);
+      return undoRegion(save, index);
     case ChangeKind::append:
-      return undoAppend(journal, index, where);
+      return undoAppend(save, index);
   }
   return false;
 }
 
-bool finishChange(Journal& journal, std::size_t index, const std::string& where) {
-  const JournalEntry& entry = journal.entries[index];
+bool finishChange(const Save& save, std::size_t index) {
+  const JournalEntry& entry = save.journal.entries[index];
   switch (entry.change.kind) {
     case ChangeKind::whole: {
-      const std::string now = contentOf(entry.change.path, where);
-      const auto content = finishedContent(entry, now, replacedSince(entry));
+      const std::string now = contentOf(save.game, entry.change.name, save.where);
+      const auto content = finishedContent(entry, now, replacedSince(save, index));
       if (!content) return false;
-      writeWholeAgain(journal, index, *content, now, ChangeState::writingInPlace, where);
+      writeWholeAgain(save, index, *content, now, ChangeState::writingInPlace);
       return true;
     }
     case ChangeKind::region:
-      return finishRegion(journal, index, where);
+      return finishRegion(save, index);
     case ChangeKind::append:
-      return finishAppend(journal, index, where);
+      return finishAppend(save, index);
   }
   return false;
 }
 
 // Undoes, last first, every change that was begun. False when one could not be undone: its
-// journal is then kept, so that the next start tries again.
-bool undoBegunChanges(Journal& journal, const std::string& where) {
+// journal is then kept, so that the next run tries again.
+bool undoBegunChanges(const Save& save) {
+  Journal& journal = save.journal;
   const auto begun = [](const JournalEntry& entry) {
     return entry.state != ChangeState::untouched;
   };
@@ -252,7 +314,7 @@ bool undoBegunChanges(Journal& journal, const std::string& where) {
     const ChangeState state = journal.entries[index].state;
     if (state == ChangeState::untouched || state == ChangeState::undone) continue;
     try {
-      whole = undoChange(journal, index, where) && whole;
+      whole = undoChange(save, index) && whole;
       recordState(journal, index, ChangeState::undone);
     } catch (const FatalError&) {
       whole = false;
@@ -261,39 +323,31 @@ bool undoBegunChanges(Journal& journal, const std::string& where) {
   return whole;
 }
 
-// Whether the change, alone, is written whole or not at all.
+// A whole file replaced by a rename is written whole or not at all by itself; every other
+// change is journalled, an overwrite of a record too, so that a write that a power cut tore is
+// put right by the next run.
 bool atomicByItself(const FileChange& change, const WritePlan& plan) {
-  return change.kind != ChangeKind::whole || plan.mode == WriteMode::replace;
+  return change.kind == ChangeKind::whole && plan.mode == WriteMode::replace;
 }
 
-std::string fileNames(const std::vector<std::string>& paths) {
-  std::string names;
-  for (const auto& path : paths) names += (names.empty() ? "" : ", ") + baseName(path);
-  return names;
-}
-
-// A journal's files are taken by their names in the game directory it lies in, whatever
-// directory text the program that wrote it used: so a journal that someone else put there can
-// never make a recovery (perhaps run by root) write a file elsewhere.
-void takeFilesOfGameDirectory(Journal& journal, const std::string& gameDirectory) {
-  for (auto& entry : journal.entries)
-    entry.change.path = gameDirectory + baseName(entry.change.path);
+std::string fileNames(const std::vector<std::string>& names) {
+  std::string joined;
+  for (const auto& name : names) joined += (joined.empty() ? "" : ", ") + name;
+  return joined;
 }
 
 // One journal left by an interrupted save, carried on in its direction.
-void recoverSave(Journal& journal, const std::string& gameDirectory) {
-  constexpr const char* where = "recoverInterruptedSaves";
-  takeFilesOfGameDirectory(journal, gameDirectory);
+void recoverSave(const GameDirectory& game, Journal& journal) {
+  const std::string where = "recoverInterruptedSaves";
+  const Save save{game, journal, where};
   std::vector<std::string> done;
   std::vector<std::string> leftAlone;
   const bool finishing = journal.direction == Direction::finish;
   const std::size_t count = journal.entries.size();
   for (std::size_t step = 0; step < count; ++step) {
     const std::size_t index = finishing ? step : count - 1 - step;
-    const std::string& path = journal.entries[index].change.path;
-    const bool carriedOn =
-        finishing ? finishChange(journal, index, where) : undoChange(journal, index, where);
-    (carriedOn ? done : leftAlone).push_back(path);
+    const bool carriedOn = finishing ? finishChange(save, index) : undoChange(save, index);
+    (carriedOn ? done : leftAlone).push_back(journal.entries[index].change.name);
   }
   removeJournal(journal);
   std::string line = finishing ? "An interrupted save was finished" : "A failed save was undone";
@@ -302,82 +356,134 @@ void recoverSave(Journal& journal, const std::string& gameDirectory) {
   printWrapped(line + ".");
 }
 
+std::uintmax_t sizeNow(const GameDirectory& game, std::string_view name) {
+  try {
+    const FilePlace place = locateDataFile(game, name, "journalSizeBound");
+    return place.status ? static_cast<std::uintmax_t>(place.status->st_size) : 0;
+  } catch (const FatalError&) {
+    return 0;  // a file that cannot be reached gives a journal no room
+  }
+}
+
 }  // namespace
 
-FileChange wholeFileChange(const std::string& path, std::string bytes, const std::string& where) {
+FileChange wholeFileChange(const GameDirectory& game, std::string_view name, std::string bytes,
+                           const std::string& where) {
   FileChange change;
   change.kind = ChangeKind::whole;
-  change.path = path;
-  change.before = contentOf(path, where);
+  change.name = name;
+  change.before = contentOf(game, name, where);
   change.after = std::move(bytes);
   return change;
 }
 
-FileChange regionChange(const std::string& path, off_t offset, std::size_t length,
-                        const std::string& where) {
+FileChange regionChange(const GameDirectory& game, std::string_view name, off_t offset,
+                        std::size_t length, const std::string& where) {
   FileChange change;
   change.kind = ChangeKind::region;
-  change.path = path;
+  change.name = name;
   change.offset = offset;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) throwFileError(errno, path, where);
-  if (fd >= 0) {
+  const FilePlace place = locateDataFile(game, name, where);
+  if (place.status) {
     InPlaceFile file;
-    file.path = path;
+    file.path = game.path(name);
     file.where = where;
-    file.fd = fd;
+    file.file = openAt(place, O_RDONLY, where);
     change.sizeBefore = sizeOf(file);
     change.before = readRegion(file, offset, length);
   }
   return change;
 }
 
-FileChange appendChange(const std::string& path, std::string line, const std::string& where) {
+FileChange appendChange(const GameDirectory& game, std::string_view name, std::string line,
+                        const std::string& where) {
   FileChange change;
   change.kind = ChangeKind::append;
-  change.path = path;
-  change.offset = static_cast<off_t>(contentOf(path, where).size());
+  change.name = name;
+  change.offset = static_cast<off_t>(contentOf(game, name, where).size());
   change.after = std::move(line);
   return change;
 }
 
-void saveChanges(const std::string& gameDirectory, const std::vector<FileChange>& changes,
+GameLock lockForSaving(const GameDirectory& game, const ProgramFiles& program) {
+  GameLock lock(game, program);
+  recoverInterruptedSaves(lock);
+  return lock;
+}
+
+void saveChanges(const GameLock& lock, const std::vector<FileChange>& changes,
                  const std::string& where) {
   if (changes.empty()) return;
+  const GameDirectory& game = lock.game();
   const FileWriteGuard writing;
   std::vector<WritePlan> plans;
   std::vector<JournalEntry> entries;
   for (const auto& change : changes) {
-    plans.push_back(planWrite(change.path, FileRole::data, where));
+    plans.push_back(planDataWrite(game, change.name, where));
     entries.push_back({change, plans.back().identity, ChangeState::untouched});
   }
   Journal journal;
   if (changes.size() == 1 && atomicByItself(changes.front(), plans.front()))
     journal.entries = std::move(entries);
   else
-    journal = writeJournal(gameDirectory, std::move(entries));
+    journal = writeJournal(game, lock.program(), std::move(entries));
+  const Save save{game, journal, where};
   try {
     for (std::size_t index = 0; index < changes.size(); ++index)
-      applyChange(journal, index, plans[index], where);
+      applyChange(save, index, plans[index]);
   } catch (const FatalError&) {
-    if (undoBegunChanges(journal, where)) removeJournal(journal);
+    if (undoBegunChanges(save)) removeJournal(journal);
     throw;
   }
   removeJournal(journal);
 }
 
-bool recoverInterruptedSaves(const std::string& gameDirectory) {
-  bool recovered = false;
-  for (Journal& journal : unclaimedJournals(gameDirectory)) {
+bool recoverInterruptedSaves(const GameLock& lock) {
+  const GameDirectory& game = lock.game();
+  if (!game.opened() && !lock.held()) return false;  // a start's steps report the directory
+  std::vector<Journal> journals =
+      leftJournals(game, lock.program(), journalSizeBound(game, lock.program()));
+  if (!journals.empty() && !lock.exclusive())
+    throw FatalError(journals.front().shown +
+                         " holds an interrupted save that this user may not finish; nothing was "
+                         "read: have a user who may write the game's files run \"" +
+                         std::string(lock.program().program) + " recover\"",
+                     locationOf("recoverInterruptedSaves", journals.front().shown));
+  for (Journal& journal : journals) {
     const FileWriteGuard writing;
-    if (journal.entries.empty()) {
-      removeJournal(journal);  // cut short while it was written: no file was touched yet
-    } else {
-      recoverSave(journal, gameDirectory);
-      recovered = true;
-    }
+    recoverSave(game, journal);
   }
-  return recovered;
+  return !journals.empty();
+}
+
+bool recoverBeforeReading(const GameDirectory& game, const ProgramFiles& program) {
+  const GameLock lock(game, program, LockFor::reading);
+  return recoverInterruptedSaves(lock);
+}
+
+GameLock lockForStart(const GameDirectory& game, const ProgramFiles& program, bool& recovered) {
+  GameLock lock(game, program, LockFor::starting);
+  recovered = recoverInterruptedSaves(lock);
+  return lock;
+}
+
+std::uintmax_t journalSizeBound(const GameDirectory& game, const ProgramFiles& program) {
+  constexpr std::uintmax_t roomForLines = std::uintmax_t{1} << 20;
+  std::vector<Generation> generations;
+  try {
+    generations = listGenerations(game, program);
+  } catch (const FatalError&) {
+    // generations that cannot be listed give a journal no room
+  }
+  std::uintmax_t held = 0;
+  for (const std::string_view name : program.files) {
+    std::uintmax_t largestCopy = 0;
+    for (const Generation& generation : generations)
+      for (const GenerationFile& file : generation.files)
+        if (file.name == name) largestCopy = std::max(largestCopy, file.size);
+    held += sizeNow(game, name) + largestCopy;
+  }
+  return roomForLines + 2 * held;
 }
 
 void waitForTheRecoveryToBeRead() {

@@ -1,40 +1,64 @@
 // A save of one or more files as one whole: check that every file can be written, journal
 // the changes, write them, sync, clear the journal. A failure puts back what was written; a
-// kill leaves the journal, and the next start of either program finishes the save (or the
-// undo of a failed one) with recoverInterruptedSaves.
+// kill leaves the journal, and the next run finishes the save (or the undo of a failed one).
+// Every step runs under the game directory's lock, the plan of the changes included.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "game_directory.h"
+#include "game_lock.h"
 #include "save_journal.h"
 
 namespace console {
 
-// Writes the changes in their order. A save of one change that is atomic by itself (a whole
-// file replaced by a rename, one append, one region) needs no journal; any other keeps one in
-// the game directory while it runs. Throws FatalError, after putting back what was written.
-void saveChanges(const std::string& gameDirectory, const std::vector<FileChange>& changes,
+// Takes the lock for a save of `program`'s files, and first finishes or undoes a save of them
+// that an interrupted run left, saying so in one line on the console. Throws FatalError.
+GameLock lockForSaving(const GameDirectory& game, const ProgramFiles& program);
+
+// Writes the changes, planned under `lock`, in their order. A save of one whole file replaced
+// by a rename needs no journal; any other keeps one in the game directory while it runs.
+// Throws FatalError, after putting back what was written.
+void saveChanges(const GameLock& lock, const std::vector<FileChange>& changes,
                  const std::string& where);
 
-// The changes a save is made of, each planned on what its file holds now. A data file's
-// symbolic link is followed. Throw FatalError (a file that cannot be read).
+// The changes a save is made of, each planned on what its file holds now. Throw FatalError (a
+// file that cannot be read).
 // The whole content `bytes` for the file (a missing file counts as empty).
-FileChange wholeFileChange(const std::string& path, std::string bytes, const std::string& where);
+FileChange wholeFileChange(const GameDirectory& game, std::string_view name, std::string bytes,
+                           const std::string& where);
 // Bytes written at `offset` over the `length` bytes the file holds there now (fewer past its
 // end); the caller sets the change's `after`, `length` bytes.
-FileChange regionChange(const std::string& path, off_t offset, std::size_t length,
-                        const std::string& where);
+FileChange regionChange(const GameDirectory& game, std::string_view name, off_t offset,
+                        std::size_t length, const std::string& where);
 // The line `line` added at the end of the file.
-FileChange appendChange(const std::string& path, std::string line, const std::string& where);
+FileChange appendChange(const GameDirectory& game, std::string_view name, std::string line,
+                        const std::string& where);
 
-// Finishes, or undoes, each save that an interrupted run left in the game directory, and says
+// Finishes, or undoes, each save of the lock's program that an interrupted run left, and says
 // so in one line on the console for each; gives whether it did. A file that has changed since
 // in a way the save cannot account for is left as it is, and the line says so. Throws
-// FatalError.
-bool recoverInterruptedSaves(const std::string& gameDirectory);
+// FatalError, naming a journal that cannot be taken up.
+bool recoverInterruptedSaves(const GameLock& lock);
+
+// The start's lock, under which it finishes an interrupted save (`recovered`), cleans up and
+// makes its backups and generation: as lockForSaving, but a user who may not write the lock
+// file (or a game directory that cannot be opened) leaves the start to go on with a shared
+// lock (or none), each step reporting its own failure.
+GameLock lockForStart(const GameDirectory& game, const ProgramFiles& program, bool& recovered);
+
+// What every run that reads the files does first: the same recovery, under the lock (shared for
+// a user who may not write it, who is then refused a save that waits to be finished).
+bool recoverBeforeReading(const GameDirectory& game, const ProgramFiles& program);
+
+// The most bytes a journal of the program's files can hold: twice what the files and their
+// copies in the backup generations hold, and room for the journal's own lines.
+std::uintmax_t journalSizeBound(const GameDirectory& game, const ProgramFiles& program);
+
 // At a start on the terminal, after a recovery's line and the backups' reports: "Press any
 // key" and a wait, so that they are read before the next screen takes their place.
 void waitForTheRecoveryToBeRead();

@@ -1,16 +1,24 @@
-// The journal of a save: the changes it makes to the files of the game directory, written and
-// synced before any of them, so that the next start of either program can finish (or, after a
-// failure, undo) a save that was interrupted. It lives in the game directory as
-// ".ordwick-journal." and six characters, locked while its save runs.
+// The journal of a save: the changes it makes to one program's files in the game directory,
+// written and synced before any of them, so that the next run can finish (or, after a failure,
+// undo) a save that was interrupted. It lives in the game directory as ".ordwick-journal." and
+// six characters (after the game directory's file-name start, as every file there), and is
+// written, read and removed only under the game directory's lock.
+//
+// A journal comes from shared ground: another user may have put it there. It is read with a
+// bound on its size, and taken only when it is whole and names nothing but its program's own
+// files, each once; anything else is refused by name, and no file is touched.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file_descriptor.h"
+#include "game_directory.h"
 #include "write_plan.h"
 
 namespace console {
@@ -24,7 +32,7 @@ enum class ChangeKind : char { whole = 'W', append = 'A', region = 'R' };
 //   region: the bytes `after` put at `offset` where `before` was, in a file `sizeBefore` long.
 struct FileChange {
   ChangeKind kind = ChangeKind::whole;
-  std::string path;  // as the program names it (a data file's link is followed)
+  std::string name;  // the file's name in the game directory ("players.dat")
   std::string before;
   std::string after;
   off_t offset = 0;
@@ -51,36 +59,49 @@ struct JournalEntry {
   ChangeState state = ChangeState::untouched;
 };
 
-// A journal in memory; `fd` is -1 for a save that needs none (one change that is atomic by
-// itself), whose states are then kept in memory only.
+// A journal in memory; without a file for a save that needs none (one whole file replaced by
+// a rename), whose states are then kept in memory only.
 struct Journal {
-  std::string path;
-  int fd = -1;
+  std::string shown;  // the journal's path, as messages name it
+  std::string name;   // its entry in the game directory
+  FileDescriptor file;
+  int directory = -1;   // the game directory's handle
+  off_t stateLine = 0;  // where the direction and the states are written
   Direction direction = Direction::finish;
   std::vector<JournalEntry> entries;
   bool recording = true;  // false: states are kept in memory only (see stopRecording)
-  Journal() = default;
-  Journal(const Journal&) = delete;
-  Journal& operator=(const Journal&) = delete;
-  Journal(Journal&& other) noexcept;
-  Journal& operator=(Journal&& other) noexcept;
-  ~Journal();
 };
 
-// Writes, syncs and locks a new journal in the game directory. Throws FatalError.
-Journal writeJournal(const std::string& gameDirectory, std::vector<JournalEntry> entries);
+// Writes and syncs a new journal of `program` in the game directory. Throws FatalError.
+Journal writeJournal(const GameDirectory& game, const ProgramFiles& program,
+                     std::vector<JournalEntry> entries);
 // Records a change's state, or the direction, in the journal and syncs it.
 void recordState(Journal& journal, std::size_t index, ChangeState state);
 void recordDirection(Journal& journal, Direction direction);
-// After the journal itself could not be written: states are kept in memory only from now on,
-// and the journal stays locked until it is removed.
+// After the journal itself could not be written: states are kept in memory only from now on.
 void stopRecording(Journal& journal);
 // Removes the journal: the save is complete.
 void removeJournal(Journal& journal);
 
-// The journals of the game directory that no running save holds, each opened and locked;
-// one that is not whole (its writing was interrupted, so no file was touched yet) comes back
-// with no entries.
-std::vector<Journal> unclaimedJournals(const std::string& gameDirectory);
+// The text of a journal (for the reader's tests and fuzzing): `program`'s entries.
+std::string journalText(std::string_view program, const Journal& journal);
+// Reads a journal's text: its direction and entries, or the reason it is refused.
+struct ParsedJournal {
+  std::optional<std::string> refusal;  // none: taken
+  bool othersJournal = false;          // whole, but another program's: left to it
+};
+ParsedJournal parseJournal(std::string_view text, const ProgramFiles& program, Journal& journal);
+
+// The journals of `program` that an interrupted save left in the game directory, each open
+// for recording, and the drafts an interrupted journal write left removed. `sizeBound` is the
+// most bytes a journal of the program's files can hold. Throws FatalError naming a journal that
+// is refused, and what to do.
+std::vector<Journal> leftJournals(const GameDirectory& game, const ProgramFiles& program,
+                                  std::uintmax_t sizeBound);
+// Moves every journal of the game directory that would be refused aside, under a name no run
+// takes up again; gives the names it was moved to. Throws FatalError.
+std::vector<std::string> discardRefusedJournals(const GameDirectory& game,
+                                                const ProgramFiles& program,
+                                                std::uintmax_t sizeBound);
 
 }  // namespace console

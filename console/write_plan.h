@@ -6,15 +6,19 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "safe_open.h"
 
 namespace console {
 
 enum class WriteMode { replace, inPlace };
 
-// A data file is written through a symbolic link at its name, to the file the operator set
-// up; a backup never is: a link at a backup's name is replaced by the backup itself.
+// A data file is written through a trusted symbolic link at its name, to the file the operator
+// set up; a backup never is: a link (or anything but a regular file) at a backup's name is
+// replaced by the backup itself.
 enum class FileRole { data, backup };
 
 // Which file a name stands for; all zero for no file.
@@ -25,40 +29,38 @@ struct FileIdentity {
 };
 
 struct WritePlan {
-  std::string target;  // the file written: for a data file, symbolic links followed
+  FilePlace place;  // the file written: for a data file, trusted links followed
   WriteMode mode = WriteMode::replace;
-  FileIdentity identity;  // of the file at target now (all zero when there is none)
+  FileIdentity identity;  // of the file there now (all zero when there is none)
   // For a replacement: the new file's permission bits, and the owner and group it is given
   // (-1: those the writer's new file gets).
   mode_t permissions = 0;
   uid_t owner = static_cast<uid_t>(-1);
   gid_t group = static_cast<gid_t>(-1);
+  const std::string& shown() const { return place.shown; }
 };
 
-// Decides how `path` is written. A data file is refused, with "Permission denied", when it is
-// write-protected: when its permission bits let nobody write it (so also for root, who could),
-// or when this user may not write it. A missing file is made new, with the permission bits of
-// `modelPath` (or those the umask allows). Throws FatalError; nothing is written.
-WritePlan planWrite(const std::string& path, FileRole role, const std::string& where,
-                    const std::string& modelPath = {});
+// Decides how the file at `place` is written. A data file is refused, with "Permission
+// denied", when it is write-protected: when its permission bits let nobody write it (so also
+// for root, who could), or when this user may not write it; and when it is not a regular file.
+// A missing file is made new with `newPermissions` (or those the umask allows). Throws
+// FatalError; nothing is written.
+WritePlan planWrite(FilePlace place, FileRole role, const std::string& where,
+                    std::optional<mode_t> newPermissions = std::nullopt);
 
-FileIdentity identityOf(const std::string& path);  // links followed
+// The file at a place now (a link's target is not looked at); all zero for none.
+FileIdentity identityAt(const FilePlace& place);
 
-// A file opened to be written in place, closed when it goes.
+// A file opened to be written in place.
 struct InPlaceFile {
-  std::string path;
+  std::string path;  // as messages name it
   std::string where;
-  int fd = -1;
-  InPlaceFile() = default;
-  InPlaceFile(const InPlaceFile&) = delete;
-  InPlaceFile& operator=(const InPlaceFile&) = delete;
-  InPlaceFile(InPlaceFile&& other) noexcept;
-  InPlaceFile& operator=(InPlaceFile&& other) noexcept;
-  ~InPlaceFile();
+  FileDescriptor file;
+  int fd() const { return file.get(); }
 };
 
-// Opens plan.target for reading and writing. A backup is opened without following a link,
-// and refused when it is no longer the one file planned. Throws FatalError.
+// Opens the planned file for reading and writing, and refuses it when it is no longer the one
+// file planned (a backup: nor when it has gained a second name). Throws FatalError.
 InPlaceFile openInPlace(const WritePlan& plan, FileRole role, const std::string& where);
 // Cuts the file to nothing, writes `bytes` and syncs them. Throws FatalError.
 void rewriteInPlace(InPlaceFile& file, std::string_view bytes);

@@ -7,8 +7,10 @@
 
 #include "files.h"
 #include "items.h"
+#include "list_rules.h"
 #include "numbers.h"
 #include "save_changes.h"
+#include "wrap.h"
 
 namespace ordmon {
 
@@ -24,6 +26,54 @@ int namesToRead(float count, const std::string& fileName) {
   return *names;
 }
 
+// The count and the names of a level file.
+MonsterList namesOf(console::TextFile& file) {
+  const int count = namesToRead(console::readNumberItem(file), file.path);
+  MonsterList list;
+  for (int entry = 1; entry <= count; ++entry) list.names[entry - 1] = console::readTextItem(file);
+  list.monsterCount = count;
+  return list;
+}
+
+std::string levelBytes(const MonsterList& list) {
+  std::string bytes = console::numberText(static_cast<float>(list.monsterCount));
+  bytes += ' ';
+  bytes += lineEnd;
+  for (int entry = 1; entry <= list.monsterCount; ++entry) {
+    bytes += console::fileItem(list.names[entry - 1]);
+    bytes += lineEnd;
+  }
+  return bytes;
+}
+
+// The level file holds `now`, no longer what was loaded: the operator's changes to the loaded
+// list are made to the list it holds now instead.
+void keepTheirChanges(OrdmonState& state, const std::string& now) {
+  const std::string shown = state.game.path(state.levelFileName);
+  MonsterList theirs;
+  try {
+    console::TextFile file = console::textFileOf(shown, now);
+    theirs = namesOf(file);
+  } catch (const console::FatalError&) {
+    console::printWrapped(std::string(state.levelFileName) +
+                          " changed since it was loaded and no longer reads as a level: saved as "
+                          "on the screen.");
+    return;
+  }
+  if (const auto merged = mergedLists(state.loadedMonsters, state.monsters, theirs)) {
+    state.monsters = *merged;
+    console::printWrapped(std::string(state.levelFileName) +
+                          " changed since it was loaded: your changes were made to it as it is "
+                          "now.");
+    return;
+  }
+  throw console::FatalError("Not saved: " + std::string(state.levelFileName) +
+                                " changed since it was loaded, and with your changes it would "
+                                "hold more than " +
+                                std::to_string(maxMonsters) + " names",
+                            console::locationOf("saveMonsterLevel", shown));
+}
+
 }  // namespace
 
 std::optional<int> namesForCount(float count) {
@@ -37,35 +87,36 @@ std::string levelText(int level) {
   return text;
 }
 
-std::string levelFileNameFor(const std::string& gameDirectory, int level) {
-  return gameDirectory + "monsters." + levelText(level);
+std::string_view levelFileName(int level) {
+  return levelFileNames[static_cast<std::size_t>(level - 1)];
 }
 
 void loadMonsterLevel(OrdmonState& state, int level) {
-  const std::string fileName = levelFileNameFor(state.gameDirectory, level);
-  console::TextFile file = console::openTextFile(fileName);
-  const int count = namesToRead(console::readNumberItem(file), fileName);
-  MonsterList loaded;
-  for (int entry = 1; entry <= count; ++entry)
-    loaded.names[entry - 1] = console::readTextItem(file);
-  loaded.monsterCount = count;
-  state.levelFileName = fileName;
-  state.monsters = std::move(loaded);
+  const std::string_view name = levelFileName(level);
+  const std::string path = state.game.path(name);
+  std::string bytes = console::readDataFile(state.game, name, "openTextFile");
+  console::TextFile file = console::textFileOf(path, bytes);
+  MonsterList loaded = namesOf(file);
+  state.levelFileName = name;
+  state.monsters = loaded;
+  state.loadedMonsters = std::move(loaded);
+  state.loadedBytes = std::move(bytes);
 }
 
-void saveMonsterLevel(const OrdmonState& state) {
-  const MonsterList& list = state.monsters;
-  std::string bytes = console::numberText(static_cast<float>(list.monsterCount));
-  bytes += ' ';
-  bytes += lineEnd;
-  for (int entry = 1; entry <= list.monsterCount; ++entry) {
-    bytes += console::fileItem(list.names[entry - 1]);
-    bytes += lineEnd;
-  }
+void saveMonsterLevel(OrdmonState& state, const console::GameLock& lock) {
   constexpr const char* where = "saveMonsterLevel";
-  console::saveChanges(state.gameDirectory,
-                       {console::wholeFileChange(state.levelFileName, std::move(bytes), where)},
-                       where);
+  const console::GameDirectory& game = state.game;
+  console::FileChange change = console::wholeFileChange(game, state.levelFileName, {}, where);
+  if (change.before != state.loadedBytes) keepTheirChanges(state, change.before);
+  change.after = levelBytes(state.monsters);
+  console::saveChanges(lock, {change}, where);
+  state.loadedMonsters = state.monsters;
+  state.loadedBytes = change.after;
+}
+
+void saveMonsterLevel(OrdmonState& state) {
+  const console::GameLock lock = console::lockForSaving(state.game, monsterFiles);
+  saveMonsterLevel(state, lock);
 }
 
 }  // namespace ordmon

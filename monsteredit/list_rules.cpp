@@ -1,8 +1,10 @@
 #include "list_rules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace ordmon {
 
@@ -56,6 +58,32 @@ std::optional<std::string> renameMonster(MonsterList& list, float number, const 
     return "A monster's new name has 1 to " + std::to_string(maxEditedNameLength) + " characters.";
   list.names[static_cast<std::size_t>(*entry - 1)] = name;
   return std::nullopt;
+}
+
+std::optional<MonsterList> mergedLists(const MonsterList& base, const MonsterList& mine,
+                                       const MonsterList& theirs) {
+  const auto namesOf = [](const MonsterList& list) {
+    return std::vector<std::string>(list.names.begin(), list.names.begin() + list.monsterCount);
+  };
+  std::vector<std::string> removed = namesOf(base);
+  std::vector<std::string> added;
+  for (const std::string& name : namesOf(mine)) {
+    const auto held = std::find(removed.begin(), removed.end(), name);
+    if (held != removed.end())
+      removed.erase(held);
+    else
+      added.push_back(name);
+  }
+  std::vector<std::string> merged = namesOf(theirs);
+  for (const std::string& name : removed)
+    if (const auto held = std::find(merged.begin(), merged.end(), name); held != merged.end())
+      merged.erase(held);
+  merged.insert(merged.end(), added.begin(), added.end());
+  if (merged.size() > static_cast<std::size_t>(maxMonsters)) return std::nullopt;
+  MonsterList list;
+  std::copy(merged.begin(), merged.end(), list.names.begin());
+  list.monsterCount = static_cast<int>(merged.size());
+  return list;
 }
 
 }  // namespace ordmon

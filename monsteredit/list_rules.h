@@ -30,4 +30,11 @@ std::optional<std::string> deleteMonster(MonsterList& list, float number);
 // A new name of 1 to 15 characters for the entry the number picks.
 std::optional<std::string> renameMonster(MonsterList& list, float number, const std::string& name);
 
+// The changes that made `mine` from `base`, made to `theirs` instead: each name `mine` holds
+// fewer times than `base` is taken out of `theirs` as often (where it still holds it), and each
+// name `mine` holds more often is put after the last. Nothing when the list would then hold
+// more than maxMonsters names.
+std::optional<MonsterList> mergedLists(const MonsterList& base, const MonsterList& mine,
+                                       const MonsterList& theirs);
+
 }  // namespace ordmon

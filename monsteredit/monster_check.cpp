@@ -40,14 +40,15 @@ class LineCounter {
   long lines_ = 0;
 };
 
-void checkLevel(const std::string& path, std::string_view file, console::FindingReport& report) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+void checkLevel(const console::GameDirectory& game, std::string_view file,
+                console::FindingReport& report) {
+  if (!console::locateDataFile(game, file, "openTextFile").status) {
     report.add({file, "", 0, "missing-level",
                 "is missing; the editor stops with File not found on this level"});
     return;
   }
-  console::TextFile text = console::openTextFile(path);
+  console::TextFile text =
+      console::textFileOf(game.path(file), console::readDataFile(game, file, "openTextFile"));
   float count = 0;
   try {
     count = console::readNumberItem(text);
@@ -85,16 +86,14 @@ void checkLevel(const std::string& path, std::string_view file, console::Finding
 
 }  // namespace
 
-void checkLevelFiles(const std::string& gameDirectory, console::FindingReport& report) {
-  for (int level = 1; level <= levelCount; ++level)
-    checkLevel(levelFileNameFor(gameDirectory, level),
-               generationFileNames[static_cast<std::size_t>(level - 1)], report);
+void checkLevelFiles(const console::GameDirectory& game, console::FindingReport& report) {
+  for (const std::string_view file : levelFileNames) checkLevel(game, file, report);
 }
 
 int runCheck(const console::SubcommandRun& run) {
   console::ReportOutput output(run.choice.output);
   console::FindingReport report(output, run.choice.json);
-  checkLevelFiles(run.gameDirectory, report);
+  checkLevelFiles(run.game, report);
   return report.finish("monsters.1 to monsters.12");
 }
 

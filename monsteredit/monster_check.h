@@ -7,7 +7,7 @@
 namespace ordmon {
 
 // Reports every finding of the level files; throws FatalError when one cannot be read.
-void checkLevelFiles(const std::string& gameDirectory, console::FindingReport& report);
+void checkLevelFiles(const console::GameDirectory& game, console::FindingReport& report);
 
 int runCheck(const console::SubcommandRun& run);
 

@@ -10,10 +10,10 @@
 
 namespace ordmon {
 
-void exportMonsters(const std::string& gameDirectory, bool json, console::ReportOutput& output) {
+void exportMonsters(const console::GameDirectory& game, bool json, console::ReportOutput& output) {
   std::vector<MonsterList> levels;
   OrdmonState state;
-  state.gameDirectory = gameDirectory;
+  state.game = game;
   for (int level = 1; level <= levelCount; ++level) {
     loadMonsterLevel(state, level);
     levels.push_back(state.monsters);
@@ -44,7 +44,7 @@ void exportMonsters(const std::string& gameDirectory, bool json, console::Report
 
 int runExport(const console::SubcommandRun& run) {
   console::ReportOutput output(run.choice.output);
-  exportMonsters(run.gameDirectory, run.choice.json, output);
+  exportMonsters(run.game, run.choice.json, output);
   return 0;
 }
 

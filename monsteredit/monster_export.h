@@ -10,7 +10,7 @@
 namespace ordmon {
 
 // Loads all twelve levels as the editor does before writing anything. Throws FatalError.
-void exportMonsters(const std::string& gameDirectory, bool json, console::ReportOutput& output);
+void exportMonsters(const console::GameDirectory& game, bool json, console::ReportOutput& output);
 
 int runExport(const console::SubcommandRun& run);
 

@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "fatal_error.h"
+#include "game_lock.h"
 #include "level_file.h"
 #include "list_rules.h"
 #include "numbers.h"
 #include "ordmon.h"
 #include "report_output.h"
+#include "save_changes.h"
 #include "usage.h"
 #include "utf8.h"
 
@@ -105,13 +108,16 @@ LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& argu
 
 int runSet(const console::SubcommandRun& run) {
   OrdmonState state;
-  state.gameDirectory = run.gameDirectory;
+  state.game = run.game;
   LevelChange change = changeLevel(state, run.choice.arguments);
+  std::optional<console::GameLock> lock;
   if (!change.refusal && !run.choice.dryRun) {
-    // Backed up as at a start, which may finish a save a kill interrupted: then afresh.
-    backUpLevelFiles(run.gameDirectory);
+    // Backed up as at a start, then changed afresh under the lock: on the level as it is once
+    // every other tool's save is done.
+    backUpLevelFiles(run.game);
+    lock.emplace(console::lockForSaving(run.game, monsterFiles));
     state = OrdmonState{};
-    state.gameDirectory = run.gameDirectory;
+    state.game = run.game;
     change = changeLevel(state, run.choice.arguments);
   }
   if (change.refusal) {
@@ -122,7 +128,7 @@ int runSet(const console::SubcommandRun& run) {
   appendNames(text, change.before);
   text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";
   appendNames(text, state.monsters);
-  if (!run.choice.dryRun) saveMonsterLevel(state);
+  if (lock) saveMonsterLevel(state, *lock);
   console::ReportOutput output;
   output.write(text);
   output.finish();

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "backup_generations.h"
 #include "command.h"
 #include "console.h"
 #include "editor.h"
 #include "fatal.h"
 #include "files.h"
+#include "game_lock.h"
 #include "gamedir.h"
 #include "keyboard.h"
 #include "level_file.h"
@@ -29,31 +31,34 @@ void showBackupNotice() {
 
 void startUp(OrdmonState& state) {
   console::clearScreen();
-  state.gameDirectory = console::readGameDirectory();
+  state.game = console::GameDirectory(console::readGameDirectory());
   state.commandKey = ">";
   state.currentLevel = 1;
   showBackupNotice();
-  if (backUpLevelFiles(state.gameDirectory)) console::waitForTheRecoveryToBeRead();
+  const bool recovered = backUpLevelFiles(state.game);
+  if (console::reportOtherOpenScreens(state.game) || recovered)
+    console::waitForTheRecoveryToBeRead();
 }
 
 }  // namespace
 
-bool backUpLevelFiles(const std::string& gameDirectory) {
+bool backUpLevelFiles(const console::GameDirectory& game) {
+  bool recovered = false;
+  const console::GameLock lock = console::lockForStart(game, monsterFiles, recovered);
   for (int level = 1; level <= levelCount; ++level) {
-    const std::string fileName = levelFileNameFor(gameDirectory, level);
-    console::removeStrayTemporaries(fileName, console::FileRole::data);
-    console::removeStrayTemporaries(fileName + "a", console::FileRole::backup);
+    const std::string name(levelFileName(level));
+    console::removeStrayTemporaries(game, name, console::FileRole::data);
+    console::removeStrayTemporaries(game, name + "a", console::FileRole::backup);
   }
-  const bool recovered = console::recoverInterruptedSaves(gameDirectory);
   for (int level = 1; level <= levelCount; ++level) {
-    const std::string fileName = levelFileNameFor(gameDirectory, level);
-    std::string line = "copy " + fileName;
+    const std::string path = game.path(levelFileName(level));
+    std::string line = "copy " + path;
     line += ' ';
-    line += fileName;
+    line += path;
     line += 'a';
-    console::runCommand(line);
+    console::runCommand(game, line);
   }
-  keepBackupGeneration(gameDirectory);
+  console::keepStartGeneration(lock);
   return recovered;
 }
 
@@ -61,6 +66,7 @@ int runOrdmon() {
   OrdmonState state;
   try {
     startUp(state);
+    const console::OpenScreenMark mark(state.game, monsterFiles);
     do {
       runEditorCycle(state);
     } while (!quitChosen(state));

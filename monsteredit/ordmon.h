@@ -1,7 +1,7 @@
 // ORDMON, the monster editor, as a whole program.
 #pragma once
 
-#include <string>
+#include "game_directory.h"
 
 namespace ordmon {
 
@@ -11,7 +11,7 @@ inline constexpr const char* moduleName = "ORDMON";
 // on the screen and the program goes on. A save that a kill interrupted is finished (or
 // undone) first, and the temporaries it left are cleared; gives whether there was one (a line
 // on the console says so).
-bool backUpLevelFiles(const std::string& gameDirectory);
+bool backUpLevelFiles(const console::GameDirectory& game);
 
 // Runs the monster editor on the current console; gives the exit status.
 int runOrdmon();

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "game_directory.h"
+
 namespace ordmon {
 
 inline constexpr int maxMonsters = 60;
@@ -17,10 +19,12 @@ struct MonsterList {
 };
 
 struct OrdmonState {
-  std::string gameDirectory;
+  console::GameDirectory game;
   MonsterList monsters;
-  int currentLevel = 1;       // 1 to levelCount
-  std::string levelFileName;  // the file last loaded; saving always writes here
+  int currentLevel = 1;        // 1 to levelCount
+  std::string levelFileName;   // the file last loaded ("monsters.3"); saving always writes here
+  MonsterList loadedMonsters;  // the list as loaded, to keep what another tool saved meanwhile
+  std::string loadedBytes;     // the file as loaded
   // The last command key as read: one character, or NUL + scan code for an extended key.
   // ">" at start, so that the first cycle loads level 1.
   std::string commandKey = ">";

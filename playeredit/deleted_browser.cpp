@@ -49,8 +49,7 @@ struct DeletedVisit {
 
 // The handle, asked again with the reason until it can be the revived player's alias.
 std::string settledHandle(const EditorState& state, std::string handle) {
-  while (const auto fault =
-             aliasRefusal(state.gameDirectory, handle, deletedRecordOnScreen(state))) {
+  while (const auto fault = aliasRefusal(state.game, handle, deletedRecordOnScreen(state))) {
     console::printText(*fault, console::endLine);
     handle = console::askText(handlePrompt);
   }

@@ -41,10 +41,10 @@ void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord
 
 std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
                                           PlayerRecord& player, StatusFields& status,
-                                          const std::string& gameDirectory, long recordNumber) {
+                                          const console::GameDirectory& game, long recordNumber) {
   if (command.asking == Asking::keyPress && text == currentValue(command, player, status))
     return std::nullopt;
-  const Ruling ruling = ruleOnText(command, {player, gameDirectory, recordNumber}, text);
+  const Ruling ruling = ruleOnText(command, {player, game, recordNumber}, text);
   if (!ruling.accepted()) return ruling.refusal;
   storeRuling(command, ruling, player, status);
   return std::nullopt;

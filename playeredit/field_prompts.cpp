@@ -86,7 +86,7 @@ void store(const FieldCommand& command, const Ruling& ruling, PlayerRecord& play
 
 void runFieldCommand(const FieldCommand& command, EditorState& state, PlayerEdit& edit) {
   PlayerRecord& player = state.currentPlayer;
-  const RuledRecord record{player, state.gameDirectory, edit.recordNumber};
+  const RuledRecord record{player, state.game, edit.recordNumber};
   if (command.asking == Asking::keyPress) {
     const std::string wanted = nextOnKeyPress(command, currentValue(command, player, edit.status));
     if (wanted.empty()) return;

@@ -99,10 +99,10 @@ double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
 }
 
 // Whether the search by alias finds `alias` in a record other than `ownRecord`.
-bool aliasTakenElsewhere(const std::string& gameDirectory, const std::string& alias,
+bool aliasTakenElsewhere(const console::GameDirectory& game, const std::string& alias,
                          long ownRecord) {
   EditorState search;
-  search.gameDirectory = gameDirectory;
+  search.game = game;
   return findPlayerByAlias(search, alias) && search.foundRecordNumber != ownRecord;
 }
 
@@ -167,7 +167,7 @@ Ruling textThatFits(const FieldCommand& command, const RuledRecord&, const Answe
 
 Ruling newAlias(const FieldCommand&, const RuledRecord& record, const Answer& answer) {
   if (answer.text == deletedMarker) return accepted(answer.text);
-  if (const auto fault = aliasRefusal(record.gameDirectory, answer.text, record.recordNumber))
+  if (const auto fault = aliasRefusal(record.game, answer.text, record.recordNumber))
     return refused(std::string(*fault));
   return accepted(answer.text);
 }
@@ -187,7 +187,7 @@ Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::s
   return command.rule(command, record, {{}, number.value});
 }
 
-std::optional<std::string_view> aliasRefusal(const std::string& gameDirectory,
+std::optional<std::string_view> aliasRefusal(const console::GameDirectory& game,
                                              const std::string& alias, long ownRecord) {
   if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";
   if (alias.empty()) return "A handle cannot be empty.";
@@ -197,8 +197,7 @@ std::optional<std::string_view> aliasRefusal(const std::string& gameDirectory,
   if (alias.back() == ' ') return "A handle cannot end with a space.";
   if (alias.find(',') != std::string::npos) return "A handle cannot hold a comma.";
   if (upperCased(alias) == deletedMarker) return "DELETED2 is the mark of a deleted player.";
-  if (aliasTakenElsewhere(gameDirectory, alias, ownRecord))
-    return "Another player already has this handle.";
+  if (aliasTakenElsewhere(game, alias, ownRecord)) return "Another player already has this handle.";
   return std::nullopt;
 }
 

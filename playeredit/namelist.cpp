@@ -8,6 +8,7 @@
 #include "files.h"
 #include "items.h"
 #include "keyboard.h"
+#include "player_file.h"
 #include "save_changes.h"
 #include "wrap.h"
 
@@ -18,10 +19,6 @@ namespace {
 constexpr const char* nameSeparator = " ~";
 constexpr const char* lineEnd = "\r\n";
 
-std::string nameListPath(const EditorState& state) {
-  return state.gameDirectory + "namelist.dat";
-}
-
 // The bbsName is everything before the first tilde but the character just before it (the
 // writer's space); the alias is everything after it. A line without a tilde is all bbsName.
 NameEntry entryFromItem(const std::string& item) {
@@ -30,8 +27,9 @@ NameEntry entryFromItem(const std::string& item) {
   return {item.substr(0, tilde == 0 ? 0 : tilde - 1), item.substr(tilde + 1)};
 }
 
-NameList readNameList(const std::string& path) {
-  console::TextFile file = console::openTextFile(path);
+NameList readNameList(const console::GameDirectory& game) {
+  console::TextFile file = console::textFileOf(
+      game.path(nameListFileName), console::readDataFile(game, nameListFileName, "openTextFile"));
   NameList list;
   list.loadedBytes = file.bytes;
   while (!console::atEndOfFile(file)) list.entries.push_back(entryFromItem(readTextItem(file)));
@@ -70,7 +68,7 @@ std::optional<std::size_t> editedEntryIndex(EditorState& state, int entryNumber)
   if (entryNumber < 1 || entryNumber > list.nameCount()) return std::nullopt;
   const auto index = static_cast<std::size_t>(entryNumber - 1);
   const NameEntry edited = list.entries[index];
-  NameList fresh = readNameList(nameListPath(state));
+  NameList fresh = readNameList(state.game);
   if (fresh.loadedBytes == list.loadedBytes) return index;
   list = std::move(fresh);
   const auto isEdited = [&](std::size_t i) {
@@ -89,7 +87,7 @@ std::optional<std::size_t> editedEntryIndex(EditorState& state, int entryNumber)
 }  // namespace
 
 void loadNameList(EditorState& state) {
-  state.nameList = readNameList(nameListPath(state));
+  state.nameList = readNameList(state.game);
   state.nameListStale = false;
 }
 
@@ -97,7 +95,8 @@ void loadNameList(EditorState& state) {
 // new one, and those that reach the old file while the new one is being written are appended
 // to the new one once it has the name. A carried line makes the next check reload the list.
 console::FileChange nameListChange(const EditorState& state) {
-  console::FileChange change = console::wholeFileChange(nameListPath(state), {}, "rewriteNameList");
+  console::FileChange change =
+      console::wholeFileChange(state.game, nameListFileName, {}, "rewriteNameList");
   change.after =
       entriesText(state.nameList) + bytesToCarry(change.before, state.nameList.loadedBytes);
   change.carriesLateLines = true;
@@ -106,11 +105,6 @@ console::FileChange nameListChange(const EditorState& state) {
 
 void noteNameListWritten(EditorState& state) {
   state.nameList.loadedBytes = entriesText(state.nameList);
-}
-
-void rewriteNameList(EditorState& state) {
-  console::saveChanges(state.gameDirectory, {nameListChange(state)}, "rewriteNameList");
-  noteNameListWritten(state);
 }
 
 std::optional<console::FileChange> renamedNameList(EditorState& state, int entryNumber,
@@ -130,26 +124,8 @@ std::optional<console::FileChange> nameListWithout(EditorState& state, int entry
   return nameListChange(state);
 }
 
-void renameNameEntry(EditorState& state, int entryNumber, const std::string& alias) {
-  if (const auto change = renamedNameList(state, entryNumber, alias)) {
-    console::saveChanges(state.gameDirectory, {*change}, "rewriteNameList");
-    noteNameListWritten(state);
-  }
-}
-
-void removeNameEntry(EditorState& state, int entryNumber) {
-  if (const auto change = nameListWithout(state, entryNumber)) {
-    console::saveChanges(state.gameDirectory, {*change}, "rewriteNameList");
-    noteNameListWritten(state);
-  }
-}
-
 console::FileChange nameLineChange(const EditorState& state, const NameEntry& entry) {
-  return console::appendChange(nameListPath(state), nameLine(entry), "appendNameLine");
-}
-
-void appendNameLine(const EditorState& state, const NameEntry& entry) {
-  console::saveChanges(state.gameDirectory, {nameLineChange(state, entry)}, "appendNameLine");
+  return console::appendChange(state.game, nameListFileName, nameLine(entry), "appendNameLine");
 }
 
 }  // namespace ordedit

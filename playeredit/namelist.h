@@ -16,7 +16,6 @@ void loadNameList(EditorState& state);  // replaces the NameList; clears nameLis
 // replaced). After the save, noteNameListWritten.
 console::FileChange nameListChange(const EditorState& state);
 void noteNameListWritten(EditorState& state);
-void rewriteNameList(EditorState& state);  // the change saved alone
 
 // The save sequence's two changes to the list, applied in memory. When the game changed the
 // file since it was loaded, the change is applied to the file's fresh content instead, so that
@@ -26,12 +25,8 @@ std::optional<console::FileChange> renamedNameList(EditorState& state, int entry
                                                    const std::string& alias);
 // The last entry takes the removed one's place.
 std::optional<console::FileChange> nameListWithout(EditorState& state, int entryNumber);
-// Each saved alone, at once.
-void renameNameEntry(EditorState& state, int entryNumber, const std::string& alias);
-void removeNameEntry(EditorState& state, int entryNumber);
 
 // Adds one line at the end of the file with a single append (reactivating a player).
 console::FileChange nameLineChange(const EditorState& state, const NameEntry& entry);
-void appendNameLine(const EditorState& state, const NameEntry& entry);  // saved alone
 
 }  // namespace ordedit

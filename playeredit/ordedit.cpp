@@ -3,15 +3,18 @@
 #include <array>
 #include <string_view>
 
+#include "backup_generations.h"
 #include "command.h"
 #include "console.h"
 #include "edit_screen.h"
 #include "fatal.h"
 #include "files.h"
+#include "game_lock.h"
 #include "gamedir.h"
 #include "keyboard.h"
 #include "list_screen.h"
 #include "ordedit_cli.h"
+#include "player_file.h"
 #include "save_changes.h"
 #include "state.h"
 
@@ -37,32 +40,32 @@ constexpr std::array<BackedUpFile, 2> backedUpFiles{{
 
 void startUp(EditorState& state) {
   console::clearScreen();
-  state.gameDirectory = console::readGameDirectory();
+  state.game = console::GameDirectory(console::readGameDirectory());
   state.nameListStale = true;
   for (std::string_view line : backupNotice) console::printColoured(line, console::endLine);
   console::printText("Press any key", console::stayOnLine);
   console::waitKey();
-  if (backUpPlayerFiles(state.gameDirectory)) console::waitForTheRecoveryToBeRead();
+  const bool recovered = backUpPlayerFiles(state.game);
+  if (console::reportOtherOpenScreens(state.game) || recovered)
+    console::waitForTheRecoveryToBeRead();
 }
 
 }  // namespace
 
-bool backUpPlayerFiles(const std::string& directory) {
+bool backUpPlayerFiles(const console::GameDirectory& game) {
+  bool recovered = false;
+  const console::GameLock lock = console::lockForStart(game, playerFiles, recovered);
   for (const auto& file : backedUpFiles) {
-    console::removeStrayTemporaries(directory + std::string(file.data), console::FileRole::data);
-    console::removeStrayTemporaries(directory + std::string(file.backup),
-                                    console::FileRole::backup);
+    console::removeStrayTemporaries(game, file.data, console::FileRole::data);
+    console::removeStrayTemporaries(game, file.backup, console::FileRole::backup);
   }
-  const bool recovered = console::recoverInterruptedSaves(directory);
   for (const auto& file : backedUpFiles) {
-    const std::string data = directory + std::string(file.data);
-    const std::string backup = directory + std::string(file.backup);
-    std::string line = "copy " + data;
+    std::string line = "copy " + game.path(file.data);
     line += ' ';
-    line += backup;
-    console::runCommand(line);
+    line += game.path(file.backup);
+    console::runCommand(game, line);
   }
-  keepBackupGeneration(directory);
+  console::keepStartGeneration(lock);
   return recovered;
 }
 
@@ -70,6 +73,7 @@ int runOrdedit() {
   EditorState state;
   try {
     startUp(state);
+    const console::OpenScreenMark mark(state.game, playerFiles);
     while (const auto chosen = showPlayerList(state))
       editPlayer(state, chosen->alias, chosen->bbsName);
     return 0;

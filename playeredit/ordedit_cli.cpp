@@ -4,6 +4,7 @@
 #include "backup_generations.h"
 #include "player_check.h"
 #include "player_export.h"
+#include "player_file.h"
 #include "player_set.h"
 #include "usage.h"
 
@@ -14,21 +15,18 @@ namespace {
 using console::reportOptions;
 using console::setOptions;
 
-constexpr std::array<console::Subcommand, 5> subcommands{{
+constexpr std::array<console::Subcommand, 6> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
     {"export", "Print every player as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
      "The alias, then FIELD=VALUE for each change (fields named as export names them)"},
-    console::backupsSubcommand<backedUpFileNames>,
-    console::restoreSubcommand<backedUpFileNames>,
+    console::backupsSubcommand,
+    console::restoreSubcommand,
+    console::recoverSubcommand,
 }};
 
 }  // namespace
 
-void keepBackupGeneration(const std::string& gameDirectory) {
-  console::keepStartGeneration(gameDirectory, backedUpFileNames);
-}
-
-const console::ProgramCommandLine commandLine{info, subcommands};
+const console::ProgramCommandLine commandLine{info, subcommands, playerFiles};
 
 }  // namespace ordedit

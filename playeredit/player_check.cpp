@@ -17,8 +17,6 @@ namespace ordedit {
 
 namespace {
 
-constexpr std::string_view nameListFile = "namelist.dat";
-constexpr std::string_view playerFile = "players.dat";
 constexpr int nameListCapacity = 50;
 
 std::string quoted(std::string_view cp437) {
@@ -56,7 +54,7 @@ void checkNameLines(const std::string& bytes, console::FindingReport& report) {
     if (carriageReturn) line.remove_suffix(1);
     ++number;
     if (const auto fault = lineFault(line, carriageReturn || feed == std::string::npos))
-      report.add({nameListFile, "line", number, fault->kind, fault->message});
+      report.add({nameListFileName, "line", number, fault->kind, fault->message});
     start = end + 1;
   }
 }
@@ -64,23 +62,23 @@ void checkNameLines(const std::string& bytes, console::FindingReport& report) {
 // The values of a record that an edit screen opens which its own command would refuse, were
 // the operator to type them again; and a status string that does not end in its "|". The alias
 // is left to the name-list findings (its rule searches the whole file for every record).
-void checkValues(const std::string& gameDirectory, long number, std::string_view record,
+void checkValues(const console::GameDirectory& game, long number, std::string_view record,
                  console::FindingReport& report) {
   const PlayerRecord player = playerFromRecord(record);
   if (player.statusString.size() != statusStringWidth || player.statusString.back() != '|')
-    report.add({playerFile, "record", number, "status-shape",
+    report.add({playerFileName, "record", number, "status-shape",
                 "statusString " + quoted(player.statusString) + " does not end in \"|\""});
   const StatusFields status = unpackStatusString(player.statusString);
   for (const FieldCommand& command : fieldCommands) {
     if (command.rule == newAlias) continue;
     const std::string& value = currentValue(command, player, status);
-    const RuledRecord ruled{player, gameDirectory, number};
+    const RuledRecord ruled{player, game, number};
     const Ruling asStored = ruleOnText(command, ruled, value);
     if (asStored.accepted()) continue;
     // The weapon and defense letters are typed in lower case and stored in upper case.
     const Ruling lowerCased = ruleOnText(command, ruled, console::lowerCased(value));
     if (lowerCased.accepted() && lowerCased.value == value) continue;
-    report.add({playerFile, "record", number, "refused-value",
+    report.add({playerFileName, "record", number, "refused-value",
                 std::string(command.name) + " " + quoted(value) +
                     " is a value its edit-screen command refuses: " + asStored.refusal});
   }
@@ -93,11 +91,11 @@ struct RecordTally {
   long partialBytes = 0;     // of a partial last record
 };
 
-void checkRecords(const std::string& gameDirectory, const NameList& list,
+void checkRecords(const console::GameDirectory& game, const NameList& list,
                   console::FindingReport& report) {
   RecordOpeners openers(list);
   RecordTally tally;
-  RecordScan scan(gameDirectory + std::string(playerFile));
+  RecordScan scan(game);
   std::string_view record;
   while (scan.next(record)) {
     const long number = scan.number();
@@ -105,7 +103,7 @@ void checkRecords(const std::string& gameDirectory, const NameList& list,
     if (record.size() < recordSize) tally.partialBytes = static_cast<long>(record.size());
     const std::vector<int> entries = openers.entriesOpening(record);
     for (std::size_t i = 1; i < entries.size(); ++i)
-      report.add({nameListFile, "entry", entries[i], "same-record",
+      report.add({nameListFileName, "entry", entries[i], "same-record",
                   "opens record " + std::to_string(number) + ", as entry " +
                       std::to_string(entries[0]) + " does"});
     const bool endsData = endsPlayerData(record);
@@ -114,47 +112,47 @@ void checkRecords(const std::string& gameDirectory, const NameList& list,
     const bool deleted = isDeletedRecord(record);
     if (record.size() < recordSize) continue;
     if (!entries.empty() || deleted)
-      checkValues(gameDirectory, number, record, report);
+      checkValues(game, number, record, report);
     else if (!endsData)
-      report.add({playerFile, "record", number, "unlisted-record",
+      report.add({playerFileName, "record", number, "unlisted-record",
                   "alias " + quoted(playerFromRecord(record).alias) +
                       " is not deleted, and no name-list entry opens it"});
   }
   for (const int entry : openers.entriesOpeningNothing()) {
     const std::string& alias = list.entries[static_cast<std::size_t>(entry - 1)].alias;
-    report.add({nameListFile, "entry", entry, "alias-opens-no-record",
+    report.add({nameListFileName, "entry", entry, "alias-opens-no-record",
                 alias.empty() ? "has an empty alias, which opens no record"
                               : "alias " + quoted(alias) + " opens no record of players.dat"});
   }
   if (tally.playersAfterEnd > 0)
-    report.add({playerFile, "record", tally.endOfData, "early-end",
+    report.add({playerFileName, "record", tally.endOfData, "early-end",
                 "starts with a blank or a byte above 128, which ends the player data, but " +
                     std::to_string(tally.playersAfterEnd) +
                     " records after it hold players that no search reaches"});
   if (tally.partialBytes > 0)
-    report.add({playerFile, "record", tally.records, "partial-record",
+    report.add({playerFileName, "record", tally.records, "partial-record",
                 "is partial: " + std::to_string(tally.partialBytes) + " of " +
                     std::to_string(recordSize) + " bytes"});
 }
 
 }  // namespace
 
-void checkPlayerFiles(const std::string& gameDirectory, console::FindingReport& report) {
+void checkPlayerFiles(const console::GameDirectory& game, console::FindingReport& report) {
   EditorState state;
-  state.gameDirectory = gameDirectory;
+  state.game = game;
   loadNameList(state);
   checkNameLines(state.nameList.loadedBytes, report);
   if (state.nameList.nameCount() > nameListCapacity)
-    report.add({nameListFile, "", 0, "too-many-entries",
+    report.add({nameListFileName, "", 0, "too-many-entries",
                 "holds " + std::to_string(state.nameList.nameCount()) +
                     " entries; the game keeps at most 50"});
-  checkRecords(gameDirectory, state.nameList, report);
+  checkRecords(game, state.nameList, report);
 }
 
 int runCheck(const console::SubcommandRun& run) {
   console::ReportOutput output(run.choice.output);
   console::FindingReport report(output, run.choice.json);
-  checkPlayerFiles(run.gameDirectory, report);
+  checkPlayerFiles(run.game, report);
   return report.finish("namelist.dat and players.dat");
 }
 

@@ -7,7 +7,7 @@
 namespace ordedit {
 
 // Reports every finding of the two files; throws FatalError when one cannot be read.
-void checkPlayerFiles(const std::string& gameDirectory, console::FindingReport& report);
+void checkPlayerFiles(const console::GameDirectory& game, console::FindingReport& report);
 
 int runCheck(const console::SubcommandRun& run);
 

@@ -115,13 +115,13 @@ constexpr std::size_t outputBlock = std::size_t{1} << 16;
 
 }  // namespace
 
-void exportPlayers(const std::string& gameDirectory, ExportForm form,
+void exportPlayers(const console::GameDirectory& game, ExportForm form,
                    console::ReportOutput& output) {
   EditorState state;
-  state.gameDirectory = gameDirectory;
+  state.game = game;
   loadNameList(state);
   RecordOpeners openers(state.nameList);
-  RecordScan scan(gameDirectory + "players.dat");
+  RecordScan scan(game);
 
   std::string text;
   if (form == ExportForm::csv) console::appendCsvRow(text, headerRow());
@@ -154,7 +154,7 @@ void exportPlayers(const std::string& gameDirectory, ExportForm form,
 
 int runExport(const console::SubcommandRun& run) {
   console::ReportOutput output(run.choice.output);
-  exportPlayers(run.gameDirectory, run.choice.json ? ExportForm::json : ExportForm::csv, output);
+  exportPlayers(run.game, run.choice.json ? ExportForm::json : ExportForm::csv, output);
   return 0;
 }
 

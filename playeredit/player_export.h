@@ -14,7 +14,7 @@ enum class ExportForm { csv, json };
 
 // Streams the records in blocks: memory stays the same whatever the file's size. Throws
 // FatalError.
-void exportPlayers(const std::string& gameDirectory, ExportForm form,
+void exportPlayers(const console::GameDirectory& game, ExportForm form,
                    console::ReportOutput& output);
 
 int runExport(const console::SubcommandRun& run);

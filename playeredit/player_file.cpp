@@ -45,27 +45,14 @@ constexpr std::size_t recordsPerBlock = 1024;
 struct PlayerFile {
   std::string path;
   std::string where;
-  int fd = -1;
+  console::FileDescriptor file;
+  int fd;
 
   PlayerFile(const EditorState& state, int access, std::string operation)
-      : path(state.gameDirectory + "players.dat"), where(std::move(operation)) {
-    fd = open(path.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) console::throwFileError(errno, path, where);
-  }
-  PlayerFile(const PlayerFile&) = delete;
-  PlayerFile& operator=(const PlayerFile&) = delete;
-  ~PlayerFile() {
-    if (fd >= 0) close(fd);
-  }
-
-  [[noreturn]] void fail(int error) const { console::throwFileError(error, path, where); }
-
-  // Closes the file, reporting a failure (after a write it can mean lost data).
-  void closeChecked() {
-    const int closing = fd;
-    fd = -1;
-    if (close(closing) != 0) fail(errno);
-  }
+      : path(state.game.path(playerFileName)),
+        where(std::move(operation)),
+        file(console::openDataFile(state.game, playerFileName, access | O_CREAT, where)),
+        fd(file.get()) {}
 };
 
 off_t recordOffset(long recordNumber, const std::string& where, const std::string& path) {
@@ -90,10 +77,6 @@ std::size_t readFully(int fd, off_t offset, std::string& buffer, const std::stri
     got += static_cast<std::size_t>(n);
   }
   return got;
-}
-
-std::size_t readAt(const PlayerFile& file, off_t offset, std::string& buffer) {
-  return readFully(file.fd, offset, buffer, file.path, file.where);
 }
 
 constexpr std::size_t noEnd = std::numeric_limits<std::size_t>::max();
@@ -340,20 +323,15 @@ PlayerRecord playerFromRecord(std::string_view record) {
   return player;
 }
 
-RecordScan::RecordScan(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) console::throwFileError(errno, path, "scanRecords");
-}
-
-RecordScan::~RecordScan() {
-  if (fd_ >= 0) close(fd_);
-}
+RecordScan::RecordScan(const console::GameDirectory& game)
+    : path_(game.path(playerFileName)),
+      file_(console::openDataFile(game, playerFileName, O_RDONLY, "scanRecords")) {}
 
 bool RecordScan::next(std::string_view& record) {
   if (used_ == held_) {
     offset_ += static_cast<off_t>(held_);
     block_.resize(recordsPerBlock * recordSize);
-    held_ = readFully(fd_, offset_, block_, path_, "scanRecords");
+    held_ = readFully(file_.get(), offset_, block_, path_, "scanRecords");
     used_ = 0;
     if (held_ == 0) return false;
   }
@@ -363,37 +341,18 @@ bool RecordScan::next(std::string_view& record) {
   return true;
 }
 
-void loadPlayerByNumber(EditorState& state, long recordNumber) {
-  const off_t offset =
-      recordOffset(recordNumber, "loadPlayerByNumber", state.gameDirectory + "players.dat");
-  PlayerFile file(state, O_RDONLY, "loadPlayerByNumber");
-  std::string record(recordSize, '\0');
-  readAt(file, offset, record);  // what lies past the end stays zero bytes
-  takeFields(record, state.currentPlayer);
-}
-
 console::FileChange recordChange(const EditorState& state, long recordNumber,
                                  const FinalRecord& finalRecord) {
-  const std::string path = state.gameDirectory + "players.dat";
-  const off_t offset = recordOffset(recordNumber, "savePlayerRecord", path);
-  console::FileChange change = console::regionChange(path, offset, recordSize, "savePlayerRecord");
+  const off_t offset =
+      recordOffset(recordNumber, "savePlayerRecord", state.game.path(playerFileName));
+  console::FileChange change =
+      console::regionChange(state.game, playerFileName, offset, recordSize, "savePlayerRecord");
   change.after = fitToWidth(finalRecord(change.before), recordSize);
   return change;
 }
 
 std::string recordBytes(const PlayerRecord& player) {
   return recordText(player);
-}
-
-// A failed write puts the record's old bytes back and cuts a file it lengthened back to its
-// old size (unless another writer has added to it since), so that players.dat is as it was.
-void savePlayerRecord(EditorState& state, long recordNumber) {
-  const auto edited = [record = recordText(state.currentPlayer)](std::string_view) {
-    return record;
-  };
-  console::saveChanges(state.gameDirectory, {recordChange(state, recordNumber, edited)},
-                       "savePlayerRecord");
-  clearPlayerRecord(state.currentPlayer);
 }
 
 std::size_t countDeletedRecords(const EditorState& state) {

@@ -8,12 +8,20 @@
 #include <string>
 #include <string_view>
 
+#include "game_directory.h"
 #include "save_journal.h"
 #include "state.h"
 
 namespace ordedit {
 
 inline constexpr std::size_t recordSize = 240;
+
+// The files of the player editor in the game directory: the only ones its saves, journals and
+// backup generations name.
+inline constexpr std::string_view nameListFileName = "namelist.dat";
+inline constexpr std::string_view playerFileName = "players.dat";
+inline constexpr std::array<std::string_view, 2> playerFileNames{nameListFileName, playerFileName};
+inline constexpr console::ProgramFiles playerFiles{"ordedit", playerFileNames};
 
 // The alias of a deleted player's record: it keeps its place in the file.
 inline constexpr std::string_view deletedMarker = "DELETED2";
@@ -118,9 +126,6 @@ std::string upperCased(std::string text);
 // into currentPlayer and sets foundRecordNumber. A record starting with a byte of 32 or
 // less, or 129 or more, ends the search. Not found: currentPlayer.alias is empty.
 bool findPlayerByAlias(EditorState& state, const std::string& alias);
-void loadPlayerByNumber(EditorState& state, long recordNumber);
-// Writes currentPlayer as record `recordNumber` with one write of 240 bytes, then clears it.
-void savePlayerRecord(EditorState& state, long recordNumber);
 
 // A record's final bytes, worked out from the bytes players.dat holds for it just before the
 // save writes it (fewer, or none, past the end of the file). No key is waited for in between.
@@ -159,10 +164,7 @@ void loadFromRecord(std::string_view record, PlayerRecord& player);
 // here, never created.
 class RecordScan {
  public:
-  explicit RecordScan(const std::string& path);  // throws FatalError
-  ~RecordScan();
-  RecordScan(const RecordScan&) = delete;
-  RecordScan& operator=(const RecordScan&) = delete;
+  explicit RecordScan(const console::GameDirectory& game);  // throws FatalError
 
   // The next record (fewer than 240 bytes for a partial last one); false at the end. The view
   // lasts until the next call. Throws FatalError.
@@ -171,7 +173,7 @@ class RecordScan {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  console::FileDescriptor file_;
   std::string block_;
   std::size_t held_ = 0;  // bytes of block_ read from the file
   std::size_t used_ = 0;  // bytes of them given out

@@ -53,8 +53,7 @@ std::optional<std::string> applyValue(EditorState& state, StatusFields& status,
   if (!text) return "holds a character that code page 437 has no glyph for";
   if (*text == (command ? currentValue(*command, player, status) : *held)) return std::nullopt;
   if (!command) return "no command of the edit screen changes it";
-  return applyFieldText(*command, *text, player, status, state.gameDirectory,
-                        state.foundRecordNumber);
+  return applyFieldText(*command, *text, player, status, state.game, state.foundRecordNumber);
 }
 
 bool sameRecord(const PlayerRecord& before, const PlayerRecord& after, const StatusFields& status) {
@@ -97,15 +96,14 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
   if (arguments.size() < 2)
     throw console::FatalError("Give an alias and at least one FIELD=VALUE", where);
   const auto alias = console::cp437FromUtf8(arguments[0]);
-  const std::string nameListPath = state.gameDirectory + "namelist.dat";
   loadNameList(state);
   state.selectedEntry = alias ? nameEntryOf(state.nameList, *alias) : 0;
   if (state.selectedEntry == 0)
     throw console::FatalError("No entry of the name list has the alias " + arguments[0],
-                              console::locationOf(where, nameListPath));
+                              console::locationOf(where, state.game.path(nameListFileName)));
   if (!findPlayerByAlias(state, *alias))
     throw console::FatalError("No player record found for " + arguments[0],
-                              console::locationOf(where, state.gameDirectory + "players.dat"));
+                              console::locationOf(where, state.game.path(playerFileName)));
   state.loadedPlayer = state.currentPlayer;  // what the save merges the game's changes with
   PlayerChange change;
   change.before = state.currentPlayer;
@@ -125,13 +123,13 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
 
 int runSet(const console::SubcommandRun& run) {
   EditorState state;
-  state.gameDirectory = run.gameDirectory;
+  state.game = run.game;
   PlayerChange change = changePlayer(state, run.choice.arguments);
   if (change.refusals.empty() && change.changesSomething && !run.choice.dryRun) {
     // Backed up as at a start, which may finish a save a kill interrupted: then afresh.
-    backUpPlayerFiles(run.gameDirectory);
+    backUpPlayerFiles(run.game);
     state = EditorState{};
-    state.gameDirectory = run.gameDirectory;
+    state.game = run.game;
     change = changePlayer(state, run.choice.arguments);
   }
   for (const std::string& refusal : change.refusals)

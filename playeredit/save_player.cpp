@@ -40,8 +40,9 @@ FinalRecord mergedRecord(const EditorState& state, std::vector<MergeConflict>& c
 void reportConflicts(const std::vector<MergeConflict>& conflicts) {
   if (conflicts.empty()) return;
   for (const auto& conflict : conflicts)
-    console::printText("The game changed " + std::string(conflict.field) + " to \"" +
-                           conflict.gameValue + "\"; saved \"" + conflict.savedValue + "\".",
+    console::printText(std::string(playerFileName) + " changed " + std::string(conflict.field) +
+                           " to \"" + conflict.gameValue + "\" meanwhile; saved \"" +
+                           conflict.savedValue + "\".",
                        console::endLine);
   console::printText("Press any key.", console::endLine);
   console::waitKey();
@@ -51,11 +52,12 @@ void reportConflicts(const std::vector<MergeConflict>& conflicts) {
 // anything was written. When the record holds another player now, the operator is told, and
 // the name list in memory (which may show a rename or removal that was not written) is read
 // again before the list is next shown.
-bool saveMerged(EditorState& state, std::optional<console::FileChange> nameList,
-                long recordNumber) {
+bool saveMerged(EditorState& state, const console::GameLock& lock,
+                std::optional<console::FileChange> nameList, long recordNumber) {
   std::vector<MergeConflict> conflicts;
   try {
-    savePlayerTransaction(state, std::move(nameList), recordNumber, mergedRecord(state, conflicts));
+    savePlayerTransaction(state, lock, std::move(nameList), recordNumber,
+                          mergedRecord(state, conflicts));
   } catch (const RecordTakenMeanwhile&) {
     state.nameListStale = true;
     console::printText("Record " + std::to_string(recordNumber) + " no longer holds " +
@@ -70,8 +72,10 @@ bool saveMerged(EditorState& state, std::optional<console::FileChange> nameList,
 
 }  // namespace
 
-// The record is written even when nothing changed.
+// The record is written even when nothing changed. The changes are planned under the lock, on
+// what the files hold once every other tool's save is done.
 bool saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged) {
+  const console::GameLock lock = console::lockForSaving(state.game, playerFiles);
   std::optional<console::FileChange> nameList;
   if (aliasChanged)
     nameList = state.currentPlayer.alias == deletedMarker
@@ -79,7 +83,7 @@ bool saveActivePlayer(EditorState& state, const StatusFields& status, bool alias
                    : renamedNameList(state, state.selectedEntry, state.currentPlayer.alias);
   state.currentPlayer.statusString = packStatusString(status);
   const bool listChanged = nameList.has_value();
-  const bool saved = saveMerged(state, std::move(nameList), state.foundRecordNumber);
+  const bool saved = saveMerged(state, lock, std::move(nameList), state.foundRecordNumber);
   if (saved && listChanged) noteNameListWritten(state);
   return saved;
 }
@@ -88,19 +92,22 @@ bool saveActivePlayer(EditorState& state, const StatusFields& status, bool alias
 // save failed), it is not added twice: reviving the record again completes that reactivation.
 void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusFields& status,
                        long recordNumber) {
+  const console::GameLock lock = console::lockForSaving(state.game, playerFiles);
+  loadNameList(state);  // as it is now, another tool's saves included
   std::optional<console::FileChange> nameLine;
   if (!holdsEntry(state.nameList, entry)) nameLine = nameLineChange(state, entry);
   state.currentPlayer.statusString = packStatusString(status);
   state.nameListStale = true;
-  saveMerged(state, std::move(nameLine), recordNumber);
+  saveMerged(state, lock, std::move(nameLine), recordNumber);
 }
 
-void savePlayerTransaction(EditorState& state, std::optional<console::FileChange> nameList,
-                           long recordNumber, const FinalRecord& finalRecord) {
+void savePlayerTransaction(EditorState& state, const console::GameLock& lock,
+                           std::optional<console::FileChange> nameList, long recordNumber,
+                           const FinalRecord& finalRecord) {
   std::vector<console::FileChange> changes;
   if (nameList) changes.push_back(std::move(*nameList));
   changes.push_back(recordChange(state, recordNumber, finalRecord));
-  console::saveChanges(state.gameDirectory, changes, "savePlayer");
+  console::saveChanges(lock, changes, "savePlayer");
   clearPlayerRecord(state.currentPlayer);
 }
 

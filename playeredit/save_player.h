@@ -9,6 +9,7 @@
 
 #include <optional>
 
+#include "game_lock.h"
 #include "player_file.h"
 #include "save_journal.h"
 #include "state.h"
@@ -26,11 +27,12 @@ bool saveActivePlayer(EditorState& state, const StatusFields& status, bool alias
 void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusFields& status,
                        long recordNumber);
 
-// The transaction both saves end in: the name list's change, if any, and record
-// `recordNumber` as `finalRecord` gives it, written all or nothing; then currentPlayer is
-// cleared. `finalRecord` runs before anything is written, so what it throws leaves both files
-// untouched. Throws FatalError with both files as they were.
-void savePlayerTransaction(EditorState& state, std::optional<console::FileChange> nameList,
-                           long recordNumber, const FinalRecord& finalRecord);
+// The transaction both saves end in, under the lock its plan was made under: the name list's
+// change, if any, and record `recordNumber` as `finalRecord` gives it, written all or nothing;
+// then currentPlayer is cleared. `finalRecord` runs before anything is written, so what it
+// throws leaves both files untouched. Throws FatalError with both files as they were.
+void savePlayerTransaction(EditorState& state, const console::GameLock& lock,
+                           std::optional<console::FileChange> nameList, long recordNumber,
+                           const FinalRecord& finalRecord);
 
 }  // namespace ordedit

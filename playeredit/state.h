@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game_directory.h"
+
 namespace ordedit {
 
 // One line of namelist.dat.
@@ -73,7 +75,7 @@ struct DeletedBrowsing {
 };
 
 struct EditorState {
-  std::string gameDirectory;
+  console::GameDirectory game;
   NameList nameList;
   bool nameListStale = true;
   int selectedEntry = 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "fatal_error.h"
+#include "game_directory.h"
+#include "game_lock.h"
 #include "session.h"
 
 namespace {
@@ -18,11 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<std::string_view, 3> files{"namelist.dat", "players.dat", "monsters.12"};
+constexpr console::ProgramFiles program{"ordedit", files};
 
 class BackupGenerationsTest : public ::testing::Test {
  protected:
   test_support::GameDirectory dir;
-  std::string game = dir.prefix();
+  console::GameDirectory game{dir.prefix()};
+  console::GameLock lock{game, program};
   std::string copyIn(const console::Generation& generation, const std::string& name) const {
     return dir.read("backups/" + generation.name + "/" + name);
   }
@@ -32,7 +36,7 @@ TEST_F(BackupGenerationsTest, AGenerationHoldsExactCopiesOfTheFilesThatAreThere)
   const std::string players("\x00\x1b\xff rest", 8);
   dir.write("namelist.dat", "Ann ~Annie\r\n");
   dir.write("players.dat", players);
-  const console::Generation made = console::makeGeneration(game, files, 10);
+  const console::Generation made = console::makeGeneration(lock, 10);
   EXPECT_EQ(made.name.size(), std::string_view("2024-05-01T03-15-42").size()) << made.name;
   ASSERT_EQ(made.files.size(), 2u);  // monsters.12 is not there
   EXPECT_EQ(made.files[1].name, "players.dat");
@@ -52,9 +56,9 @@ TEST_F(BackupGenerationsTest, KeepsTheNewestAndNeverTouchesWhatIsNoGeneration) {
   std::vector<std::string> names;
   for (int run = 1; run <= 4; ++run) {
     dir.write("namelist.dat", std::to_string(run) + "\r\n");
-    names.push_back(console::makeGeneration(game, files, 3).name);
+    names.push_back(console::makeGeneration(lock, 3).name);
   }
-  const auto generations = console::listGenerations(game, files);
+  const auto generations = console::listGenerations(game, program);
   ASSERT_EQ(generations.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(generations[i].name, names[i + 1]);
@@ -99,7 +103,7 @@ TEST_F(BackupGenerationsTest, RestorePutsBackTheChangedFilesAfterKeepingThemAsTh
   dir.write("namelist.dat", "Ann ~Annie\r\n");
   dir.write("players.dat", std::string(240, 'p'));
   dir.write("monsters.12", " 1 \r\nOrc\r\n");
-  const console::Generation good = console::makeGeneration(game, files, 10);
+  const console::Generation good = console::makeGeneration(lock, 10);
   dir.write("namelist.dat", "Ann ~Wrong\r\n");
   fs::remove(dir.game() / "monsters.12");
 
@@ -110,7 +114,7 @@ TEST_F(BackupGenerationsTest, RestorePutsBackTheChangedFilesAfterKeepingThemAsTh
   EXPECT_EQ(steps[2].change, console::RestoreChange::created);
   EXPECT_FALSE(steps[2].sizeNow);
   std::vector<console::RestoreStep> changes{steps[0], steps[2]};
-  const console::Generation before = console::restoreGeneration(game, files, good, changes, 10);
+  const console::Generation before = console::restoreGeneration(lock, good, changes, 10);
 
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\n");
   EXPECT_EQ(dir.read("players.dat"), std::string(240, 'p'));
@@ -123,13 +127,15 @@ TEST_F(BackupGenerationsTest, RestorePutsBackTheChangedFilesAfterKeepingThemAsTh
 
 TEST_F(BackupGenerationsTest, TheGenerationRestoredFromIsNeverTheOneRemoved) {
   dir.write("namelist.dat", "old\r\n");
-  const console::Generation oldest = console::makeGeneration(game, files, 2);
+  const console::Generation oldest = console::makeGeneration(lock, 2);
   dir.write("namelist.dat", "new\r\n");
-  console::makeGeneration(game, files, 2);
+  console::makeGeneration(lock, 2);
+  // Files unlike the newest generation: the restore keeps them as a third one.
+  dir.write("namelist.dat", "newer\r\n");
   const auto steps = console::planRestore(game, oldest);
-  console::restoreGeneration(game, files, oldest, steps, 2);
+  console::restoreGeneration(lock, oldest, steps, 2);
   EXPECT_EQ(dir.read("namelist.dat"), "old\r\n");
-  const auto left = console::listGenerations(game, files);
+  const auto left = console::listGenerations(game, program);
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left.front().name, oldest.name);
 }
@@ -141,7 +147,7 @@ TEST_F(BackupGenerationsTest, TheDirectoriesAreAsOpenAsTheGameDirectory) {
   dir.write("namelist.dat", "one\r\n");
   ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
   const mode_t mask = umask(022);
-  const console::Generation made = console::makeGeneration(game, files, 10);
+  const console::Generation made = console::makeGeneration(lock, 10);
   umask(mask);
   const auto modeOf = [](const fs::path& path) {
     struct stat info {};

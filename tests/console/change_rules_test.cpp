@@ -62,9 +62,13 @@ TEST(ChangeRules, ARegionTellsOldNewAndPartlyWrittenBytesApart) {
       {"new bytes", "OLDOLD", "NEWNEW", console::RegionState::after},
       {"old bytes", "OLDOLD", "OLDOLD", console::RegionState::before},
       {"new over the first half", "OLDOLD", "NEWOLD", console::RegionState::partlyWritten},
+      {"torn: new after old", "OLDOLD", "OLDNEW", console::RegionState::partlyWritten},
+      {"torn: new, old, new", "OLDOLD", "NEDOEW", console::RegionState::partlyWritten},
+      {"cut short of the new end", "OLD", "NEWN", console::RegionState::partlyWritten},
       {"past the end, nothing there", "", "", console::RegionState::before},
       {"past the end, half written", "", "NEW", console::RegionState::partlyWritten},
       {"other bytes", "OLDOLD", "NEWxxx", console::RegionState::changedElsewise},
+      {"old bytes past the old end", "OLD", "NEWOLD", console::RegionState::changedElsewise},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "command.h"
 #include "console.h"
+#include "game_directory.h"
+#include "game_lock.h"
 #include "save_changes.h"
 #include "session.h"
 
@@ -21,10 +25,16 @@ namespace fs = std::filesystem;
 
 using test_support::row;
 
+// The files the saves of these tests may name.
+constexpr std::array<std::string_view, 4> fileNames{"data.dat", "link.dat", "fresh.dat",
+                                                    "list.dat"};
+constexpr console::ProgramFiles testFiles{"filestest", fileNames};
+
 // A data file given a whole new content, saved alone.
-void replaceFile(const std::string& path, const std::string& bytes, const std::string& where) {
-  console::saveChanges(path.substr(0, path.find_last_of('/') + 1),
-                       {console::wholeFileChange(path, bytes, where)}, where);
+void replaceFile(const console::GameDirectory& game, const std::string& name,
+                 const std::string& bytes, const std::string& where) {
+  const console::GameLock lock(game, testFiles);
+  console::saveChanges(lock, {console::wholeFileChange(game, name, bytes, where)}, where);
 }
 
 mode_t modeOf(const fs::path& path) {
@@ -37,38 +47,41 @@ class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override { console::resetConsole(); }
   test_support::GameDirectory dir;
+  console::GameDirectory game{dir.prefix()};
   std::string path(const std::string& name) const { return dir.prefix() + name; }
 };
 
 TEST_F(FilesTest, ReplaceKeepsModeFollowsLinksAndLeavesNoTemporary) {
   dir.write("data.dat", "old");
   chmod(path("data.dat").c_str(), 0640);
-  replaceFile(path("data.dat"), "new content", "test");
+  replaceFile(game, "data.dat", "new content", "test");
   EXPECT_EQ(dir.read("data.dat"), "new content");
   EXPECT_EQ(modeOf(path("data.dat")), 0640u);
 
   fs::create_symlink("data.dat", dir.game() / "link.dat");
-  replaceFile(path("link.dat"), "through the link", "test");
+  replaceFile(game, "link.dat", "through the link", "test");
   EXPECT_TRUE(fs::is_symlink(dir.game() / "link.dat"));
   EXPECT_EQ(dir.read("data.dat"), "through the link");
 
-  replaceFile(path("fresh.dat"), "", "test");
+  replaceFile(game, "fresh.dat", "", "test");
   EXPECT_EQ(dir.read("fresh.dat"), "");
-  for (const auto& entry : fs::directory_iterator(dir.game()))
+  for (const auto& entry : fs::directory_iterator(dir.game())) {
+    if (entry.path().filename() == ".ordwick-lock") continue;  // the tools' lock stays
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+  }
 }
 
 TEST_F(FilesTest, AFailedReplaceLeavesTheOldFile) {
   dir.write("data.dat", "old");
   fs::create_directory(dir.game() / "sub");
   try {
-    replaceFile(path("missing/data.dat"), "x", "test");
+    replaceFile(game, "missing/data.dat", "x", "test");
     FAIL() << "no error";
   } catch (const console::FatalError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
     EXPECT_EQ(error.where, "test(" + path("missing/data.dat") + ")");  // names the file
   }
-  EXPECT_THROW(replaceFile(path("sub"), "x", "test"), console::FatalError);
+  EXPECT_THROW(replaceFile(game, "sub", "x", "test"), console::FatalError);
   EXPECT_EQ(dir.read("data.dat"), "old");
 }
 
@@ -76,15 +89,16 @@ TEST_F(FilesTest, StrayTemporariesAreRemovedAndNothingElse) {
   dir.write("namelist.dat", "keep");
   dir.write(".namelist.dat.Ab12Cd", "stray");
   dir.write(".namelist.dat.toolong1", "not ours");
-  console::removeStrayTemporaries(path("namelist.dat"), console::FileRole::data);
+  console::removeStrayTemporaries(game, "namelist.dat", console::FileRole::data);
   EXPECT_FALSE(dir.exists(".namelist.dat.Ab12Cd"));
   EXPECT_TRUE(dir.exists(".namelist.dat.toolong1"));
   EXPECT_EQ(dir.read("namelist.dat"), "keep");
 }
 
 TEST_F(FilesTest, AppendAddsAtTheEndAndCreatesAMissingFile) {
-  console::appendToFile(path("list.dat"), "a\r\n", "test");
-  console::appendToFile(path("list.dat"), "b\r\n", "test");
+  const console::GameLock lock(game, testFiles);
+  for (const std::string line : {"a\r\n", "b\r\n"})
+    console::saveChanges(lock, {console::appendChange(game, "list.dat", line, "test")}, "test");
   EXPECT_EQ(dir.read("list.dat"), "a\r\nb\r\n");
 }
 
@@ -108,7 +122,7 @@ TEST_F(FilesTest, CopyIsExactAndReplacesAnEarlierCopy) {
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
   dir.write("players.dat", bytes);
   dir.write("players.fbl", "an older backup");
-  console::runCommand("copy " + path("players.dat") + " " + path("players.fbl"));
+  console::runCommand(game, "copy " + path("players.dat") + " " + path("players.fbl"));
   EXPECT_EQ(dir.read("players.fbl"), bytes);
   EXPECT_EQ(row(1), "");  // a good copy says nothing
 }
@@ -118,7 +132,8 @@ TEST_F(FilesTest, CopyNamesMayHoldSpacesAndShellSyntax) {
   fs::create_directory(odd);
   const std::string prefix = odd.string() + "/";
   std::ofstream(odd / "namelist.dat", std::ios::binary) << "X ~Y\r\n";
-  console::runCommand("copy " + prefix + "namelist.dat " + prefix + "namelist.fbl");
+  console::runCommand(console::GameDirectory(prefix),
+                      "copy " + prefix + "namelist.dat " + prefix + "namelist.fbl");
   EXPECT_TRUE(fs::exists(odd / "namelist.fbl"));
   EXPECT_FALSE(fs::exists("x"));
   EXPECT_FALSE(fs::exists(dir.game() / "x"));
@@ -126,10 +141,11 @@ TEST_F(FilesTest, CopyNamesMayHoldSpacesAndShellSyntax) {
 
 TEST_F(FilesTest, AFailedCopyIsReportedAndTheProgramGoesOn) {
   console::printText("Press any key", console::stayOnLine);
-  console::runCommand("copy game/namelist.dat game/namelist.fbl");
+  const console::GameDirectory relative("game/");
+  console::runCommand(relative, "copy game/namelist.dat game/namelist.fbl");
   EXPECT_EQ(row(2), "Cannot copy game/namelist.dat to game/namelist.fbl: File not found");
   EXPECT_FALSE(dir.exists("namelist.fbl"));
-  console::runCommand("del everything");
+  console::runCommand(relative, "del everything");
   EXPECT_EQ(row(3), "Cannot run: del everything");
 }
 

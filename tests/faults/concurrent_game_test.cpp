@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "console.h"
+#include "deleted_records.h"
 #include "namelist.h"
 #include "player_file.h"
 #include "save_player.h"
@@ -158,8 +159,11 @@ void editPlayer(ordedit::EditorState& state, const GamePlaying& game, int number
   state.currentPlayer.alias = "DELETED2";
   ordedit::saveActivePlayer(state, status, true);
 
+  // The deleted-record screen steps to it: the only deleted record.
   const std::string revived = "Rev" + std::to_string(number);
-  ordedit::loadPlayerByNumber(state, number);
+  ordedit::startDeletedBrowsing(state);
+  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
+  ASSERT_EQ(ordedit::deletedRecordOnScreen(state), number);
   status = openOnScreen(state, game, number);
   state.currentPlayer.alias = revived;
   status.daysSinceLastPlay = "0";
@@ -205,7 +209,7 @@ TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
   close(report[1]);
 
   ordedit::EditorState state;
-  state.gameDirectory = dir.prefix();
+  state.game = console::GameDirectory(dir.prefix());
   const GamePlaying gamePlaying{play[1], played[0]};
   for (int number = 1; number <= editorPlayers; ++number) editPlayer(state, gamePlaying, number);
 

@@ -8,7 +8,7 @@
 //   ORD_FAULT_TRACE=FILE    append one line per counted call: its family name
 //   ORD_FAULT_FILES=FILE    append one line per counted write, sync and rename: "write PATH",
 //                           "sync PATH" (the file or directory the descriptor is open on) or
-//                           "rename TO"
+//                           "rename TO" (its path, also for a name in a directory's handle)
 //   ORD_FAULT_KILL_AT=N     SIGKILL at the Nth counted call, before it runs
 //   ORD_FAULT_SIGNAL=NUMBER raise this signal there instead of SIGKILL
 //   ORD_FAULT_CALL=FAMILY   open, write, pwrite, fsync or rename: the family to fail
@@ -146,6 +146,21 @@ void traceFile(const char* kind, int fd, const char* path = nullptr) {
   const int length = snprintf(line, sizeof line, "%s %s\n", kind, path);
   realWrite(out, line, size_t(length));
   realClose(out);
+}
+
+// The rename's new name, as a path: a relative one is in the directory open as `directory`.
+void traceRename(int directory, const char* name) {
+  if (name[0] == '/' || directory == AT_FDCWD) {
+    traceFile("rename", -1, name);
+    return;
+  }
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", directory);
+  char held[4096] = {};
+  if (readlink(link, held, sizeof held - 1) < 0) return;
+  char path[4200];
+  snprintf(path, sizeof path, "%s/%s", held, name);
+  traceFile("rename", -1, path);
 }
 
 enum class Verdict { run, fail, shortWrite };
@@ -330,7 +345,9 @@ int rename(const char* from, const char* to) {
 int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
   static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
   if (decide(Family::rename) == Verdict::fail) return -1;
-  return next(fromDirectory, from, toDirectory, to);
+  const int result = next(fromDirectory, from, toDirectory, to);
+  if (result == 0) traceRename(toDirectory, to);
+  return result;
 }
 
 // Counted so that a kill can fall between any two steps; never failed.
@@ -362,6 +379,12 @@ int unlink(const char* path) {
   static auto next = real<int (*)(const char*)>("unlink");
   decide(Family::other);
   return next(path);
+}
+
+int unlinkat(int directory, const char* path, int flags) {
+  static auto next = real<int (*)(int, const char*, int)>("unlinkat");
+  decide(Family::other);
+  return next(directory, path, flags);
 }
 
 }  // extern "C"

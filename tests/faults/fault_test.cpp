@@ -60,10 +60,11 @@ void shareThroughGroup(const test_support::GameDirectory& dir) {
 void writeGame(const test_support::GameDirectory& dir) {
   dir.write("namelist.dat", "Alice Smith ~Alice\r\nBob Jones ~Bob\r\nCarol King ~Carol\r\n");
   dir.write("namelist.fbl", "Old Backup ~Old\r\n");
+  // Three listed players, a deleted record to revive, an unlisted one and a partial last one.
   std::string players;
-  for (const char* alias : {"Alice", "Bob", "Carol", "Dave", "Eve"})
+  for (const char* alias : {"Alice", "Bob", "Carol", "DELETED2", "Eve"})
     players += recordBytes(alias, alias[0]);
-  dir.write("players.dat", players);
+  dir.write("players.dat", players + recordBytes("Frank", 'F').substr(0, 100));
   dir.write("players.fbl", recordBytes("Old", 'o'));
   dir.write("monsters.1", " 3 \r\nRat\r\nBat\r\nSlime\r\n");
   dir.write("monsters.1a", " 1 \r\nOld Rat\r\n");
@@ -77,11 +78,11 @@ Snapshot snapshot(const test_support::GameDirectory& dir) {
   return files;
 }
 
-// Temporaries are the hidden files.
+// Temporaries and journals are the hidden files but the tools' lock, which stays.
 std::vector<std::string> strays(const Snapshot& files) {
   std::vector<std::string> names;
   for (const auto& [name, content] : files)
-    if (name.starts_with(".")) names.push_back(name);
+    if (name.starts_with(".") && name != ".ordwick-lock") names.push_back(name);
   return names;
 }
 
@@ -124,20 +125,19 @@ void PrintTo(const WritePath& path, std::ostream* out) {
   *out << path.label;
 }
 
-constexpr std::array<WritePath, 15> writePaths{{
+// A record written over in place is journalled like a save of two files: only a whole file
+// renamed into place is written whole by itself.
+constexpr std::array<WritePath, 12> writePaths{{
     {"backup-namelist", 1, Program::ordedit, "NameListBackup"},
     {"backup-players", 1, Program::ordedit, "PlayersBackup"},
-    {"rewrite-namelist", 1, Program::ordedit, "RewriteNameList"},
-    {"save-record", 2, Program::ordedit, "SaveMiddleRecord"},
-    {"save-record", 6, Program::ordedit, "SaveRecordPastTheEnd"},
-    {"append-name", 1, Program::ordedit, "ReactivationAppend"},
+    {"save-record", 2, Program::ordedit, "SaveMiddleRecord", Promise::afterNextStart},
+    // Its 240 bytes lengthen the file; an undo cuts it back.
+    {"save-record", 6, Program::ordedit, "SavePartialLastRecord", Promise::afterNextStart},
     {"backup-monsters", 1, Program::ordmon, "MonsterBackup"},
     {"save-monsters", 1, Program::ordmon, "SaveMonsterLevel"},
     {"rename-player", 1, Program::ordedit, "RenamePlayer", Promise::afterNextStart},
     {"delete-player", 1, Program::ordedit, "DeletePlayer", Promise::afterNextStart},
-    {"revive-player", 4, Program::ordedit, "RevivePlayer", Promise::afterNextStart},
-    {"rewrite-namelist", 1, Program::ordedit, "RewriteNameListInPlace", Promise::afterNextStart,
-     true},
+    {"revive-player", 1, Program::ordedit, "RevivePlayer", Promise::afterNextStart},
     {"save-monsters", 1, Program::ordmon, "SaveMonsterLevelInPlace", Promise::afterNextStart, true},
     {"rename-player", 1, Program::ordedit, "RenamePlayerInPlace", Promise::afterNextStart, true},
     {"backup-namelist", 1, Program::ordedit, "NameListBackupAsOtherOperator",

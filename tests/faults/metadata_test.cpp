@@ -1,7 +1,8 @@
 // What a whole-file rewrite keeps of the file it replaces: the permission bits, the owner and
 // the group, and a symbolic link, which stays a link while its target gets the new content.
 // A missing file is made with the bits the umask allows. Each kind of file is rewritten by
-// each whole-file writer: a whole-file change saved alone, rewriteNameList and saveMonsterLevel.
+// each whole-file writer: a whole-file change saved alone, the edit screen's rename (the name
+// list with its record) and saveMonsterLevel.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -20,10 +21,15 @@
 #include "command.h"
 #include "console.h"
 #include "files.h"
+#include "game_directory.h"
+#include "game_lock.h"
 #include "level_file.h"
 #include "namelist.h"
+#include "player_file.h"
+#include "player_records.h"
 #include "save_changes.h"
 #include "save_journal.h"
+#include "save_player.h"
 #include "session.h"
 
 namespace {
@@ -48,41 +54,65 @@ constexpr std::array<FileCase, 7> fileCases{{
     {"missing", Kind::missing, 0},
 }};
 
+constexpr std::array<std::string_view, 1> dataFileNames{"data.dat"};
+constexpr console::ProgramFiles dataFiles{"metadatatest", dataFileNames};
+
 struct Writer {
   const char* label;
   const char* fileName;
   void (*rewrite)(const test_support::GameDirectory& dir);
+  const char* oldContent;
   const char* newContent;
+  // The rewrite loads the file first, as the program does before it saves: there must be one.
+  bool loadsFirst = false;
+  void (*prepare)(const test_support::GameDirectory& dir) = nullptr;  // the files beside it
 };
+
+// The tools' lock stays in the game directory; any other hidden file is a temporary or journal.
+bool isLeftOver(const fs::path& path) {
+  const std::string name = path.filename().string();
+  return name.front() == '.' && name != ".ordwick-lock";
+}
 
 constexpr std::array<Writer, 3> writers{{
     {"saveChanges", "data.dat",
      [](const test_support::GameDirectory& dir) {
+       const console::GameDirectory game(dir.prefix());
+       const console::GameLock lock(game, dataFiles);
        console::saveChanges(
-           dir.prefix(),
-           {console::wholeFileChange(dir.prefix() + "data.dat", "new content\r\n", "test")},
-           "test");
+           lock, {console::wholeFileChange(game, "data.dat", "new content\r\n", "test")}, "test");
      },
-     "new content\r\n"},
-    {"rewriteNameList", "namelist.dat",
+     "old content\r\n", "new content\r\n"},
+    {"the edit screen's rename", "namelist.dat",
      [](const test_support::GameDirectory& dir) {
        ordedit::EditorState state;
-       state.gameDirectory = dir.prefix();
-       if (dir.exists("namelist.dat")) ordedit::loadNameList(state);  // as a save follows a load
-       state.nameList.entries = {{"Ann Smith", "Ann"}};
-       ordedit::rewriteNameList(state);
+       state.game = console::GameDirectory(dir.prefix());
+       ordedit::loadNameList(state);
+       state.selectedEntry = 1;
+       ordedit::findPlayerByAlias(state, "Ann");
+       state.loadedPlayer = state.currentPlayer;
+       state.currentPlayer.alias = "Annie";
+       ordedit::saveActivePlayer(
+           state, ordedit::unpackStatusString(state.currentPlayer.statusString), true);
      },
-     "Ann Smith ~Ann\r\n"},
+     "Ann Smith ~Ann\r\n", "Ann Smith ~Annie\r\n", true,
+     [](const test_support::GameDirectory& dir) {
+       test_support::PlayerFields ann;
+       ann.alias = "Ann";
+       dir.write("players.dat", test_support::playerRecordBytes(ann));
+       fs::permissions(dir.game() / "players.dat", fs::perms::all & ~fs::perms::owner_exec &
+                                                       ~fs::perms::group_exec &
+                                                       ~fs::perms::others_exec);
+     }},
     {"saveMonsterLevel", "monsters.3",
      [](const test_support::GameDirectory& dir) {
        ordmon::OrdmonState state;
-       state.gameDirectory = dir.prefix();
-       state.levelFileName = ordmon::levelFileNameFor(dir.prefix(), 3);
+       state.game = console::GameDirectory(dir.prefix());
+       ordmon::loadMonsterLevel(state, 3);
        state.monsters.names[0] = "Bat";
-       state.monsters.monsterCount = 1;
        ordmon::saveMonsterLevel(state);
      },
-     " 1 \r\nBat\r\n"},
+     " 1 \r\nRat\r\n", " 1 \r\nBat\r\n", true},
 }};
 
 struct Owner {
@@ -110,6 +140,7 @@ mode_t umaskNow() {
 
 TEST(MetadataTest, ARewriteKeepsModeOwnerGroupAndLinks) {
   int checked = 0;
+  int cases = 0;
   for (const Writer& writer : writers) {
     for (const FileCase& file : fileCases) {
       SCOPED_TRACE(std::string(writer.label) + " over a file " + file.label);
@@ -117,7 +148,11 @@ TEST(MetadataTest, ARewriteKeepsModeOwnerGroupAndLinks) {
         std::cout << "[ metadata ] skipped (not root): " << file.label << "\n";
         continue;
       }
+      const bool exists = file.kind != Kind::missing && file.kind != Kind::danglingLink;
+      if (writer.loadsFirst && !exists) continue;  // nothing to load, so nothing to save
+      ++cases;
       test_support::GameDirectory dir;
+      if (writer.prepare) writer.prepare(dir);
       const fs::path named = dir.game() / writer.fileName;
       const fs::path target = dir.game() / "elsewhere" / "real.dat";
       const bool isLink = file.kind == Kind::link || file.kind == Kind::danglingLink;
@@ -126,14 +161,13 @@ TEST(MetadataTest, ARewriteKeepsModeOwnerGroupAndLinks) {
         fs::create_directory(dir.game() / "elsewhere");
         fs::create_symlink(fs::path("elsewhere") / "real.dat", named);
       }
-      if (file.kind != Kind::missing && file.kind != Kind::danglingLink) {
-        std::ofstream(written, std::ios::binary) << "old content\r\n";
+      if (exists) {
+        std::ofstream(written, std::ios::binary) << writer.oldContent;
         ASSERT_EQ(chmod(written.c_str(), file.mode), 0);
       }
       if (file.kind == Kind::otherOwner) {
         ASSERT_EQ(chown(written.c_str(), nobody().user, nobody().group), 0);
       }
-      const bool exists = file.kind != Kind::missing && file.kind != Kind::danglingLink;
       // A file made new belongs to the writer, in the group the directory gives new files.
       const struct stat before = statOf(exists ? written : dir.game());
 
@@ -148,7 +182,7 @@ TEST(MetadataTest, ARewriteKeepsModeOwnerGroupAndLinks) {
                            (file.kind != Kind::otherOwner || after.st_uid == nobody().user);
       bool noTemporary = true;
       for (const auto& entry : fs::recursive_directory_iterator(dir.game()))
-        noTemporary = noTemporary && entry.path().filename().string().front() != '.';
+        noTemporary = noTemporary && !isLeftOver(entry.path());
       EXPECT_TRUE(contentOk);
       EXPECT_TRUE(linkOk);
       EXPECT_TRUE(modeOk) << std::oct << (after.st_mode & 07777);
@@ -157,8 +191,7 @@ TEST(MetadataTest, ARewriteKeepsModeOwnerGroupAndLinks) {
       if (contentOk && linkOk && modeOk && ownerOk && noTemporary) ++checked;
     }
   }
-  std::cout << "[ metadata ] " << checked << " of " << writers.size() * fileCases.size()
-            << " file kinds kept as they were\n";
+  std::cout << "[ metadata ] " << checked << " of " << cases << " file kinds kept as they were\n";
 }
 
 // Another operator of a directory shared through a group, and the files a replacement could
@@ -259,8 +292,9 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
     for (const SharedCase& file : sharedCases) {
       SCOPED_TRACE(std::string(writer.label) + ": " + file.label);
       test_support::GameDirectory dir;
+      if (writer.prepare) writer.prepare(dir);
       const fs::path named = dir.game() / writer.fileName;
-      std::ofstream(named, std::ios::binary) << "old content\r\n";
+      std::ofstream(named, std::ios::binary) << writer.oldContent;
       if (file.secondLink) fs::create_hard_link(named, dir.game() / "second.name");
       ASSERT_EQ(chown(named.c_str(), file.owner, operators), 0);
       ASSERT_EQ(chmod(named.c_str(), file.fileMode), 0);
@@ -279,7 +313,7 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
       const struct stat after = statOf(named);
       const bool refused = file.outcome == Outcome::refused;
       EXPECT_EQ(message, refused ? "Permission denied" : "");
-      EXPECT_EQ(dir.read(writer.fileName), refused ? "old content\r\n" : writer.newContent);
+      EXPECT_EQ(dir.read(writer.fileName), refused ? writer.oldContent : writer.newContent);
       EXPECT_EQ(after.st_ino == before.st_ino, file.outcome != Outcome::replaced);
       EXPECT_EQ(after.st_uid, before.st_uid);
       EXPECT_EQ(after.st_gid, before.st_gid);
@@ -291,7 +325,7 @@ TEST(MetadataTest, FilesAReplacementCouldNotKeepAreWrittenInPlaceAndProtectedOne
         EXPECT_GT(getxattr(named.c_str(), accessAclName, nullptr, 0), 0) << "the ACL is gone";
       }
       for (const auto& entry : fs::directory_iterator(dir.game()))
-        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+        EXPECT_FALSE(isLeftOver(entry.path())) << entry.path();
     }
   }
 }
@@ -310,19 +344,22 @@ TEST(MetadataTest, AnotherOperatorFinishesASaveInterruptedInASharedDirectory) {
   };
   const Writer killedAfterTheJournal{
       "writeJournal", "namelist.dat",
-      [](const test_support::GameDirectory& game) {
+      [](const test_support::GameDirectory& dir) {
+        const console::GameDirectory game(dir.prefix());
         std::vector<console::JournalEntry> entries(1);
         entries[0].change =
-            console::wholeFileChange(game.prefix() + "namelist.dat", "new content\r\n", "test");
-        entries[0].identity = console::identityOf(game.prefix() + "namelist.dat");
-        console::writeJournal(game.prefix(), std::move(entries));
+            console::wholeFileChange(game, "namelist.dat", "new content\r\n", "test");
+        entries[0].identity =
+            console::identityAt(console::locateDataFile(game, "namelist.dat", "test"));
+        console::writeJournal(game, ordedit::playerFiles, std::move(entries));
       },
-      ""};
+      "", ""};
   const Writer nextStart{"recoverInterruptedSaves", "namelist.dat",
-                         [](const test_support::GameDirectory& game) {
-                           console::recoverInterruptedSaves(game.prefix());
+                         [](const test_support::GameDirectory& dir) {
+                           const console::GameDirectory game(dir.prefix());
+                           console::lockForSaving(game, ordedit::playerFiles);
                          },
-                         ""};
+                         "", ""};
   for (const Case& c : {Case{"group directory", 02775, fileOwner},
                         Case{"sticky group directory", 03775, thirdOperator}}) {
     SCOPED_TRACE(c.label);
@@ -365,7 +402,8 @@ TEST(MetadataTest, ABackupReplacesALinkAtItsNameAndNeverWritesThroughIt) {
     else
       fs::create_symlink(victim, dir.game() / "namelist.fbl");
 
-    console::runCommand("copy " + dir.prefix() + "namelist.dat " + dir.prefix() + "namelist.fbl");
+    console::runCommand(console::GameDirectory(dir.prefix()),
+                        "copy " + dir.prefix() + "namelist.dat " + dir.prefix() + "namelist.fbl");
 
     EXPECT_FALSE(fs::is_symlink(dir.game() / "namelist.fbl"));
     EXPECT_EQ(dir.read("namelist.fbl"), "Ann Smith ~Ann\r\n");

@@ -1,7 +1,7 @@
-// Saving record k of players.dat changes exactly the bytes of record k: the first, a middle
-// and the last record, the one past the end, and records that lie across a 4 KiB boundary of
-// the file (record 18 spans bytes 4080 to 4319, record 35 bytes 8160 to 8399). A record is
-// loaded, one field changed and saved, so only that field's columns may differ.
+// The edit screen's save of record k of players.dat changes exactly the bytes of record k: the
+// first, a middle and the last record, and records that lie across a 4 KiB boundary of the file
+// (record 18 spans bytes 4080 to 4319, record 35 bytes 8160 to 8399). A record is opened by its
+// alias, one field changed and saved, so only that field's columns may differ.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -9,6 +9,7 @@
 
 #include "player_file.h"
 #include "player_records.h"
+#include "save_player.h"
 #include "session.h"
 #include "state.h"
 
@@ -30,33 +31,27 @@ std::string playersFile() {
 
 TEST(RecordIsolationTest, SavingRecordKChangesOnlyTheBytesOfRecordK) {
   int checked = 0;
-  const long numbers[] = {1, 17, 18, 20, 34, 35, 39, 40, 41};
+  const long numbers[] = {1, 17, 18, 20, 34, 35, 39, 40};
   for (const long number : numbers) {
     SCOPED_TRACE("record " + std::to_string(number));
     test_support::GameDirectory dir;
     const std::string before = playersFile();
     dir.write("players.dat", before);
     ordedit::EditorState state;
-    state.gameDirectory = dir.prefix();
+    state.game = console::GameDirectory(dir.prefix());
 
-    const std::size_t offset = static_cast<std::size_t>(number - 1) * ordedit::recordSize;
-    const bool inFile = offset < before.size();
-    // Past the end a new record is written: all spaces but the one field.
-    if (inFile)
-      ordedit::loadPlayerByNumber(state, number);
-    else
-      ordedit::clearPlayerRecord(state.currentPlayer);
+    ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Player" + std::to_string(number)));
+    ASSERT_EQ(state.foundRecordNumber, number);
+    state.loadedPlayer = state.currentPlayer;
     state.currentPlayer.guardName = "Changed";
-    ordedit::savePlayerRecord(state, number);
+    ordedit::saveActivePlayer(state, ordedit::unpackStatusString(state.currentPlayer.statusString),
+                              false);
 
     const std::string after = dir.read("players.dat");
     std::string expected = before;
-    if (inFile)
-      expected.replace(offset + test_support::guardNameColumns.first - 1,
-                       test_support::guardNameColumns.width, "Changed   ");
-    else
-      expected += std::string(ordedit::recordSize, ' ')
-                      .replace(test_support::guardNameColumns.first - 1, 7, "Changed");
+    const std::size_t offset = static_cast<std::size_t>(number - 1) * ordedit::recordSize;
+    expected.replace(offset + test_support::guardNameColumns.first - 1,
+                     test_support::guardNameColumns.width, "Changed   ");
     ASSERT_EQ(after.size(), expected.size());
     std::size_t firstDifference = 0;
     while (firstDifference < after.size() && after[firstDifference] == expected[firstDifference])

@@ -72,11 +72,15 @@ bool reachMainScreen(e2e::PtySession& session, Program program) {
   return onMainScreen(session, program);
 }
 
+// The hidden files but the tools' lock and a screen's mark, which a run killed by a fault or
+// stopped leaves (the next start clears a dead run's mark): temporaries and journals.
 std::vector<std::string> temporariesIn(const Game& game) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(game.game()))
-    if (entry.path().filename().string().front() == '.')
-      names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(game.game())) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.' && name != ".ordwick-lock" && !name.starts_with(".ordwick-open."))
+      names.push_back(name);
+  }
   return names;
 }
 
@@ -246,8 +250,8 @@ class ShimInProgram {
 
 struct SaveUnderSignal {
   Program program;
-  const char* armPath;  // the save's temporary file
-  int calls;            // system calls of the save from that open on, both writes for ORDEDIT
+  const char* armPath;  // the save's first file: ORDMON's temporary, ORDEDIT's journal
+  int calls;            // system calls of the save from that open on, to the journal's removal
   std::function<void(e2e::PtySession&)> startSave;
   std::function<bool(const Game&)> saved;
 };
@@ -262,7 +266,7 @@ const SaveUnderSignal saves[] = {
        session.sendBytes("s");
      },
      [](const Game& game) { return game.read("monsters.1") == levelOneWithOrc; }},
-    {Program::ordedit, ".namelist.dat.", 14,
+    {Program::ordedit, ".ordwick-journal-draft.", 40,
      [](e2e::PtySession& session) {
        session.sendBytes("2\r");
        ASSERT_TRUE(session.waitForScreenText("(A)lias: Bob")) << session.screenText();

@@ -1,7 +1,7 @@
 // A save of the name list and a record as one whole: both files checked before either is
-// written, a journal that the next start of either program finishes or undoes (and says so in
-// one line), a rollback that never cuts what another writer appended, and the name list's
-// quiet window after its rename.
+// written, a journal that the next start of its program finishes or undoes (and says so in one
+// line), a rollback that never cuts what another writer appended, and the name list's quiet
+// window after its rename.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -19,9 +19,10 @@
 
 #include "console.h"
 #include "fatal_error.h"
+#include "game_directory.h"
+#include "game_lock.h"
 #include "namelist.h"
 #include "ordedit.h"
-#include "ordmon.h"
 #include "player_file.h"
 #include "save_changes.h"
 #include "save_journal.h"
@@ -57,20 +58,44 @@ bool journalLeft(const test_support::GameDirectory& dir) {
   return false;
 }
 
+console::FileIdentity identityOf(const console::GameDirectory& game, const std::string& name) {
+  return console::identityAt(console::locateDataFile(game, name, "test"));
+}
+
 // The rename of Ann to Annie, journalled as the editor journals it and left as a kill leaves
-// it: the journal closed (its lock gone) in the states given.
+// it: the journal closed in the states given.
 void leaveJournal(const test_support::GameDirectory& dir, console::Direction direction,
                   console::ChangeState listState, console::ChangeState recordState) {
+  const console::GameDirectory game(dir.prefix());
   std::vector<console::JournalEntry> entries(2);
-  entries[0].change = console::wholeFileChange(dir.prefix() + "namelist.dat", newList, "test");
-  entries[0].identity = console::identityOf(dir.prefix() + "namelist.dat");
-  entries[1].change = console::regionChange(dir.prefix() + "players.dat", 0, 240, "test");
+  entries[0].change = console::wholeFileChange(game, "namelist.dat", newList, "test");
+  entries[0].identity = identityOf(game, "namelist.dat");
+  entries[1].change = console::regionChange(game, "players.dat", 0, 240, "test");
   entries[1].change.after = newRecord;
-  entries[1].identity = console::identityOf(dir.prefix() + "players.dat");
-  console::Journal journal = console::writeJournal(dir.prefix(), std::move(entries));
+  entries[1].identity = identityOf(game, "players.dat");
+  console::Journal journal = console::writeJournal(game, ordedit::playerFiles, std::move(entries));
   console::recordDirection(journal, direction);
   console::recordState(journal, 0, listState);
   console::recordState(journal, 1, recordState);
+}
+
+// The next start's recovery, as ORDEDIT runs it.
+void recoverAsOrdedit(const test_support::GameDirectory& dir) {
+  const console::GameDirectory game(dir.prefix());
+  console::lockForSaving(game, ordedit::playerFiles);
+}
+
+// The edit screen's save of Ann renamed Annie: the name list and her record.
+void renameAnn(const test_support::GameDirectory& dir) {
+  ordedit::EditorState state;
+  state.game = console::GameDirectory(dir.prefix());
+  ordedit::loadNameList(state);
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Ann"));
+  state.loadedPlayer = state.currentPlayer;
+  state.selectedEntry = 1;
+  state.currentPlayer.alias = "Annie";
+  ordedit::saveActivePlayer(state, ordedit::unpackStatusString(state.currentPlayer.statusString),
+                            true);
 }
 
 // The words of a text, one space between each: a message broken over two rows still matches.
@@ -84,38 +109,35 @@ std::string words(const std::string& text) {
   return joined;
 }
 
-enum class Program { ordedit, ordmon };
-
 struct RecoveryCase {
   const char* label;
   console::Direction direction;
   console::ChangeState listState;
   console::ChangeState recordState;
   std::string listOnDisk;  // what the kill left in namelist.dat
-  Program nextStart;
   std::string listAfter;
   std::string playersAfter;
   const char* line;
 };
 
-TEST(SaveTransactionTest, TheNextStartOfEitherProgramFinishesOrUndoesAnInterruptedSave) {
+TEST(SaveTransactionTest, TheNextStartOfItsProgramFinishesOrUndoesAnInterruptedSave) {
   using console::ChangeState;
   using console::Direction;
   const std::array<RecoveryCase, 5> cases{{
       {"killed before any file was written", Direction::finish, ChangeState::untouched,
-       ChangeState::untouched, oldList, Program::ordedit, newList, newPlayers,
+       ChangeState::untouched, oldList, newList, newPlayers,
        "An interrupted save was finished: namelist.dat, players.dat."},
       {"killed between the name list and the record", Direction::finish, ChangeState::done,
-       ChangeState::untouched, newList, Program::ordmon, newList, newPlayers,
+       ChangeState::untouched, newList, newList, newPlayers,
        "An interrupted save was finished: namelist.dat, players.dat."},
       {"killed in the middle of an in-place write", Direction::finish, ChangeState::writingInPlace,
-       ChangeState::untouched, newList.substr(0, 9), Program::ordedit, newList, newPlayers,
+       ChangeState::untouched, newList.substr(0, 9), newList, newPlayers,
        "An interrupted save was finished: namelist.dat, players.dat."},
       {"killed while a failed save was undone", Direction::undo, ChangeState::done,
-       ChangeState::untouched, newList, Program::ordedit, oldList, oldPlayers,
+       ChangeState::untouched, newList, oldList, oldPlayers,
        "A failed save was undone: players.dat, namelist.dat."},
       {"name list changed since in a way the save cannot account for", Direction::finish,
-       ChangeState::done, ChangeState::untouched, "Someone Else ~Else\r\n", Program::ordmon,
+       ChangeState::done, ChangeState::untouched, "Someone Else ~Else\r\n",
        "Someone Else ~Else\r\n", newPlayers,
        "An interrupted save was finished: players.dat; changed since, left as is: namelist.dat."},
   }};
@@ -123,13 +145,10 @@ TEST(SaveTransactionTest, TheNextStartOfEitherProgramFinishesOrUndoesAnInterrupt
     SCOPED_TRACE(c.label);
     test_support::GameDirectory dir;
     writeGame(dir);
-    for (int level = 1; level <= 12; ++level)
-      dir.write("monsters." + std::to_string(level), " 0 \r\n");
     leaveJournal(dir, c.direction, c.listState, c.recordState);
     dir.write("namelist.dat", c.listOnDisk);
 
-    const auto result = test_support::runSession(
-        c.nextStart == Program::ordedit ? ordedit::runOrdedit : ordmon::runOrdmon, {"\r"});
+    const auto result = test_support::runSession(ordedit::runOrdedit, {"\r"});
 
     EXPECT_EQ(dir.read("namelist.dat"), c.listAfter);
     EXPECT_EQ(dir.read("players.dat"), c.playersAfter);
@@ -139,23 +158,34 @@ TEST(SaveTransactionTest, TheNextStartOfEitherProgramFinishesOrUndoesAnInterrupt
 }
 
 // A journal in the game directory names its files by their names there: one that names a file
-// elsewhere (put there by anyone who may write the directory) never writes that file.
+// elsewhere (put there by anyone who may write the directory) never writes that file; it is
+// refused by name, with the way out, and left where it is.
 TEST(SaveTransactionTest, AJournalNeverWritesAFileOutsideTheGameDirectory) {
   console::resetConsole();
   test_support::GameDirectory dir;
   writeGame(dir);
+  const console::GameDirectory game(dir.prefix());
   const std::string victim = dir.root().string() + "/victim.txt";
   std::ofstream(victim, std::ios::binary) << "precious";
   std::vector<console::JournalEntry> entries(1);
-  entries[0].change = console::wholeFileChange(victim, "overwritten", "test");
-  entries[0].identity = console::identityOf(victim);
-  console::writeJournal(dir.prefix(), std::move(entries));
+  entries[0].change = console::wholeFileChange(game, victim, "overwritten", "test");
+  entries[0].identity = identityOf(game, victim);
+  console::writeJournal(game, ordedit::playerFiles, std::move(entries));
 
-  console::recoverInterruptedSaves(dir.prefix());
+  try {
+    recoverAsOrdedit(dir);
+    ADD_FAILURE() << "the journal was taken up";
+  } catch (const console::FatalError& error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find("names \"" + victim + "\", which is not a file of ordedit"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("ordedit recover --discard"), std::string::npos) << message;
+  }
 
   std::ifstream in(victim, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
-  EXPECT_FALSE(journalLeft(dir));
+  EXPECT_TRUE(journalLeft(dir));
 }
 
 // A record saved past the end of the file, then undone: the file is cut back to its old size,
@@ -166,18 +196,20 @@ TEST(SaveTransactionTest, ARollbackNeverCutsARecordAnotherWriterAppended) {
     console::resetConsole();
     test_support::GameDirectory dir;
     writeGame(dir);
+    const console::GameDirectory game(dir.prefix());
     std::vector<console::JournalEntry> entries(1);
-    entries[0].change = console::regionChange(dir.prefix() + "players.dat", 480, 240, "test");
+    entries[0].change = console::regionChange(game, "players.dat", 480, 240, "test");
     entries[0].change.after = recordOf("Cleo", 'c');
     {
-      console::Journal journal = console::writeJournal(dir.prefix(), std::move(entries));
+      console::Journal journal =
+          console::writeJournal(game, ordedit::playerFiles, std::move(entries));
       console::recordState(journal, 0, console::ChangeState::done);
       console::recordDirection(journal, console::Direction::undo);
     }
     const std::string appended = gameAppended ? recordOf("Gamer", 'g') : "";
     dir.write("players.dat", oldPlayers + recordOf("Cleo", 'c') + appended);
 
-    console::recoverInterruptedSaves(dir.prefix());
+    recoverAsOrdedit(dir);
 
     EXPECT_EQ(dir.read("players.dat"),
               gameAppended ? oldPlayers + recordOf("Cleo", 'c') + appended : oldPlayers);
@@ -194,16 +226,8 @@ TEST(SaveTransactionTest, AWriteProtectedFileStopsTheSaveBeforeEitherFileIsWritt
     test_support::GameDirectory dir;
     writeGame(dir);
     ASSERT_EQ(chmod((dir.game() / protectedFile).c_str(), 0444), 0);
-    ordedit::EditorState state;
-    state.gameDirectory = dir.prefix();
-    ordedit::loadNameList(state);
-    ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Ann"));
-    state.loadedPlayer = state.currentPlayer;
-    state.selectedEntry = 1;
-    state.currentPlayer.alias = "Annie";
-    const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
     try {
-      ordedit::saveActivePlayer(state, status, true);
+      renameAnn(dir);
       ADD_FAILURE() << "saved";
     } catch (const console::FatalError& error) {
       EXPECT_STREQ(error.what(), "Permission denied");
@@ -221,9 +245,6 @@ TEST(SaveTransactionTest, ALineTheGameAppendsToTheOldNameListJustAfterTheRenameI
   test_support::GameDirectory dir;
   writeGame(dir);
   const std::string path = dir.prefix() + "namelist.dat";
-  ordedit::EditorState state;
-  state.gameDirectory = dir.prefix();
-  ordedit::loadNameList(state);
   const int oldFile = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
   ASSERT_GE(oldFile, 0);
   struct stat opened {};
@@ -238,7 +259,7 @@ TEST(SaveTransactionTest, ALineTheGameAppendsToTheOldNameListJustAfterTheRenameI
     EXPECT_EQ(write(oldFile, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     close(oldFile);
   });
-  ordedit::renameNameEntry(state, 1, "Annie");
+  renameAnn(dir);
   game.join();
   EXPECT_EQ(dir.read("namelist.dat"), newList + "Late Comer ~Late\r\n");
 }

@@ -3,10 +3,10 @@
 //
 //   write_paths PATH GAME_PREFIX [NUMBER]
 //
-// PATH is one of the names in `writePaths` below; NUMBER is the record number for
-// save-record and revive-player and the level for the monster paths. A file error is printed
-// as "error: MESSAGE" and ends with status 3; a backup prints the copy's own report line as
-// "report: LINE". Status 0 when the write went through.
+// PATH is one of the names in `writePaths` below; NUMBER is the record whose player the
+// edit screen saves for save-record, and the level for the monster paths. A file error is
+// printed as "error: MESSAGE" and ends with status 3; a backup prints the copy's own report
+// line as "report: LINE". Status 0 when the write went through.
 // With ORD_RUN_AS=UID:GID the driver first becomes that user, with GID as its one
 // supplementary group too (a second operator of a directory shared through a group).
 #include <grp.h>
@@ -21,7 +21,9 @@
 
 #include "command.h"
 #include "console.h"
+#include "deleted_records.h"
 #include "files.h"
+#include "game_directory.h"
 #include "level_file.h"
 #include "namelist.h"
 #include "player_file.h"
@@ -50,9 +52,10 @@ struct Arguments {
 };
 
 void backUp(const Arguments& arguments, const std::string& data, const std::string& backup) {
-  const std::string command = "copy " + arguments.prefix + data + " " + arguments.prefix + backup;
+  const console::GameDirectory game(arguments.prefix);
+  const std::string command = "copy " + game.path(data) + " " + game.path(backup);
   ordFaultArm(1);
-  console::runCommand(command);
+  console::runCommand(game, command);
   ordFaultArm(0);
   for (int row = 1; row <= console::screenRows; ++row) {
     std::string text = console::rowText(console::screen(), row);
@@ -73,26 +76,28 @@ void backUpMonsters(const Arguments& arguments) {
   backUp(arguments, level, level + "a");
 }
 
-// The save sequence's rename: entry 1 gets a new alias and the list is rewritten.
-void rewriteNameList(const Arguments& arguments) {
+ordedit::EditorState stateOf(const Arguments& arguments) {
   ordedit::EditorState state;
-  state.gameDirectory = arguments.prefix;
+  state.game = console::GameDirectory(arguments.prefix);
   ordedit::loadNameList(state);
-  ordFaultArm(1);
-  ordedit::renameNameEntry(state, 1, "Renamed");
-  ordFaultArm(0);
+  return state;
 }
 
-void savePlayerRecord(const Arguments& arguments) {
-  ordedit::EditorState state;
-  state.gameDirectory = arguments.prefix;
+// The edit screen's save without a new alias: the record of the player of record NUMBER alone,
+// found by its alias as the list opens it, with new values in every other field.
+void saveRecord(const Arguments& arguments) {
+  ordedit::EditorState state = stateOf(arguments);
+  std::string alias;
+  ordedit::RecordScan scan(state.game);
+  for (std::string_view record; scan.next(record);)
+    if (scan.number() == arguments.number) alias = ordedit::playerFromRecord(record).alias;
+  if (!ordedit::findPlayerByAlias(state, alias)) return;
+  state.loadedPlayer = state.currentPlayer;  // as the edit screen keeps it for the save
   ordedit::PlayerRecord& player = state.currentPlayer;
-  player.alias = "Newcomer";
   player.moneyOnHand = " 4321";
   player.moneyInStash = " 0";
   player.sex = "F";
   player.escapeCode = "ABCD";
-  player.statusString = "  ! 5 12 3 ! ! ! 01 |";
   player.weapon = "c";
   player.defense = "d";
   player.hitPoints = " 77";
@@ -105,17 +110,17 @@ void savePlayerRecord(const Arguments& arguments) {
   player.guardName = "Grimsby";
   player.bribe = " 250";
   player.recordTail = std::string(ordedit::recordTailWidth, 'T');
+  ordedit::StatusFields status = ordedit::unpackStatusString(player.statusString);
+  status.bedpostNotches = "12";
   ordFaultArm(1);
-  ordedit::savePlayerRecord(state, arguments.number);
+  ordedit::saveActivePlayer(state, status, false);
   ordFaultArm(0);
 }
 
 // The save sequence of the edit screen for entry 1 (Alice, record 1) given a new alias: the
 // name list and the record, one transaction.
 void saveWithAlias(const Arguments& arguments, std::string_view alias) {
-  ordedit::EditorState state;
-  state.gameDirectory = arguments.prefix;
-  ordedit::loadNameList(state);
+  ordedit::EditorState state = stateOf(arguments);
   ordedit::findPlayerByAlias(state, state.nameList.entries.front().alias);
   state.loadedPlayer = state.currentPlayer;  // as the edit screen keeps it for the save
   state.selectedEntry = 1;
@@ -134,32 +139,25 @@ void deletePlayer(const Arguments& arguments) {
   saveWithAlias(arguments, ordedit::deletedMarker);
 }
 
-// A reactivation: a new name-list line and record NUMBER, one transaction.
+// A reactivation of the first deleted record, as the deleted-record screen steps to it: a new
+// name-list line and the record, one transaction.
 void revivePlayer(const Arguments& arguments) {
-  ordedit::EditorState state;
-  state.gameDirectory = arguments.prefix;
-  ordedit::loadNameList(state);
-  ordedit::loadPlayerByNumber(state, arguments.number);
+  ordedit::EditorState state = stateOf(arguments);
+  ordedit::startDeletedBrowsing(state);
+  if (!ordedit::stepToNextDeleted(state)) return;
   state.loadedPlayer = state.currentPlayer;  // as the deleted-record screen keeps it
   state.currentPlayer.alias = "Revived";
   const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
   ordFaultArm(1);
-  ordedit::saveRevivedPlayer(state, {"Revived Person", "Revived"}, status, arguments.number);
-  ordFaultArm(0);
-}
-
-void appendNameLine(const Arguments& arguments) {
-  ordedit::EditorState state;
-  state.gameDirectory = arguments.prefix;
-  ordFaultArm(1);
-  ordedit::appendNameLine(state, {"Revived Person", "Revived"});
+  ordedit::saveRevivedPlayer(state, {"Revived Person", "Revived"}, status,
+                             ordedit::deletedRecordOnScreen(state));
   ordFaultArm(0);
 }
 
 // The list is loaded, one name added, and saved.
 void saveMonsterLevel(const Arguments& arguments) {
   ordmon::OrdmonState state;
-  state.gameDirectory = arguments.prefix;
+  state.game = console::GameDirectory(arguments.prefix);
   ordmon::loadMonsterLevel(state, arguments.number);
   ordmon::MonsterList& list = state.monsters;
   if (list.monsterCount < ordmon::maxMonsters) list.names[list.monsterCount++] = "Fresh Monster";
@@ -173,12 +171,10 @@ struct WritePath {
   void (*run)(const Arguments&);
 };
 
-constexpr std::array<WritePath, 10> writePaths{{
+constexpr std::array<WritePath, 8> writePaths{{
     {"backup-namelist", backUpNameList},
     {"backup-players", backUpPlayers},
-    {"rewrite-namelist", rewriteNameList},
-    {"save-record", savePlayerRecord},
-    {"append-name", appendNameLine},
+    {"save-record", saveRecord},
     {"backup-monsters", backUpMonsters},
     {"save-monsters", saveMonsterLevel},
     {"rename-player", renamePlayer},

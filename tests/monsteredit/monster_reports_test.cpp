@@ -38,7 +38,7 @@ class MonsterReportsTest : public ::testing::Test {
     {
       console::ReportOutput output(reportPath());
       console::FindingReport report(output, true);
-      ordmon::checkLevelFiles(dir.prefix(), report);
+      ordmon::checkLevelFiles(console::GameDirectory(dir.prefix()), report);
       report.finish("");
     }
     std::vector<Found> found;
@@ -90,7 +90,7 @@ TEST_F(MonsterReportsTest, ExportReadsBackNameByName) {
             "ber\r\n\"Big, Bad\"\r\nSay \"hi\"\r\n");
   {
     console::ReportOutput output(reportPath());
-    ordmon::exportMonsters(dir.prefix(), false, output);
+    ordmon::exportMonsters(console::GameDirectory(dir.prefix()), false, output);
   }
   const std::string csv = readReport();
   EXPECT_TRUE(csv.starts_with("level,number,name\r\n1,1,Goblin\r\n1,2,Troll\r\n2,1,Goblin\r\n"));
@@ -100,7 +100,7 @@ TEST_F(MonsterReportsTest, ExportReadsBackNameByName) {
       << csv;
   {
     console::ReportOutput output(reportPath());
-    ordmon::exportMonsters(dir.prefix(), true, output);
+    ordmon::exportMonsters(console::GameDirectory(dir.prefix()), true, output);
   }
   std::istringstream lines(readReport());
   std::vector<nlohmann::json> rows;
@@ -120,7 +120,8 @@ TEST_F(MonsterReportsTest, ExportWritesNothingWhenALevelCannotBeRead) {
   const std::string out = (dir.game() / "out.csv").string();
   {
     console::ReportOutput output(out);
-    EXPECT_THROW(ordmon::exportMonsters(dir.prefix(), false, output), console::FatalError);
+    EXPECT_THROW(ordmon::exportMonsters(console::GameDirectory(dir.prefix()), false, output),
+                 console::FatalError);
   }
   EXPECT_EQ(dir.read("out.csv"), "yesterday's export");
 }

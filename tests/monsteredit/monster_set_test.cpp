@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "fatal_error.h"
+#include "level_file.h"
 #include "list_rules.h"
 #include "session.h"
 
@@ -110,7 +111,8 @@ class MonsterSetTest : public ::testing::Test {
     choice.dryRun = dryRun;
     choice.keep = 10;
     testing::internal::CaptureStdout();
-    const int status = ordmon::runSet({choice, dir.prefix()});
+    const console::GameDirectory game(dir.prefix());
+    const int status = ordmon::runSet({choice, game, ordmon::monsterFiles});
     testing::internal::GetCapturedStdout();
     return status;
   }
@@ -143,7 +145,7 @@ TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
   };
   for (const auto& arguments : cases) {
     ordmon::OrdmonState state;
-    state.gameDirectory = dir.prefix();
+    state.game = console::GameDirectory(dir.prefix());
     EXPECT_THROW(ordmon::changeLevel(state, arguments), console::FatalError)
         << testing::PrintToString(arguments);
   }

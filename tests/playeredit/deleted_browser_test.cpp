@@ -33,15 +33,14 @@ using Keys = std::vector<std::string>;
 // What the last browse left: the state, and the file error that ended it, if one did.
 ordedit::EditorState browserState;
 std::optional<std::string> fileError;
-bool loadNames = true;
 
 // The list screen's part: the name list loaded, then the browser.
 int browseOnce() {
   ordedit::EditorState& state = browserState;
   state = {};
   fileError.reset();
-  state.gameDirectory = console::readGameDirectory();
-  if (loadNames) ordedit::loadNameList(state);
+  state.game = console::GameDirectory(console::readGameDirectory());
+  ordedit::loadNameList(state);
   try {
     ordedit::browseDeletedPlayers(state);
   } catch (const console::FatalError& error) {
@@ -88,8 +87,6 @@ const Keys saveAndQuit = Keys{"q"} + line("y");
 
 class DeletedBrowserTest : public ::testing::Test {
  protected:
-  void SetUp() override { loadNames = true; }
-
   void writePlayers(const std::vector<PlayerFields>& records) const {
     std::string bytes;
     for (const auto& record : records) bytes += playerRecordBytes(record);
@@ -182,7 +179,7 @@ TEST_F(DeletedBrowserTest, PrevAndNextGoRoundFromEitherEnd) {
 // and the count stays the one of the scan.
 TEST_F(DeletedBrowserTest, StepsGoThroughTheFileAsItIsAtEachStep) {
   ordedit::EditorState state;
-  state.gameDirectory = dir.prefix();
+  state.game = console::GameDirectory(dir.prefix());
   const auto onScreen = [&] {
     return std::pair{ordedit::deletedRecordOnScreen(state), state.currentPlayer.guardName};
   };
@@ -386,14 +383,14 @@ TEST_F(DeletedBrowserTest, ReviveAgainAfterAFailedRecordSaveDoesNotRepeatTheLine
 }
 
 TEST_F(DeletedBrowserTest, AFailedAppendStopsBeforeTheRecordIsSaved) {
-  loadNames = false;
-  std::filesystem::create_directory(dir.game() / "namelist.dat");
-  writePlayers({named("Alice"), deleted("Gone"), named("Bob")});
+  writeOneDeleted();
+  std::filesystem::permissions(dir.game() / "namelist.dat", std::filesystem::perms::owner_read);
   const std::string before = dir.read("players.dat");
   const auto result = browse(reviveAsNewt + saveAndQuit);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(fileError, "Path/File access error");
+  EXPECT_EQ(fileError, "Permission denied");
   EXPECT_EQ(dir.read("players.dat"), before);
+  EXPECT_EQ(dir.read("namelist.dat"), twoNames);
 }
 
 std::string listRow(int number, const std::string& bbsName, const std::string& alias) {

@@ -41,7 +41,7 @@ EditRun editRun;
 int editSelectedEntry() {
   ordedit::EditorState& state = editRun.state;
   state = {};
-  state.gameDirectory = console::readGameDirectory();
+  state.game = console::GameDirectory(console::readGameDirectory());
   ordedit::loadNameList(state);
   state.selectedEntry = editRun.selectedEntry;
   const ordedit::NameEntry entry = state.nameList.entries.at(editRun.selectedEntry - 1);
@@ -705,7 +705,8 @@ TEST_F(EditScreenTest, ASaveKeepsWhatTheGameWroteToFieldsTheOperatorLeftAlone) {
        moreMoney,
        withMoneyAndExperience(" 250", " 10"),
        withMoneyAndExperience(" 500", " 10"),
-       {"The game changed moneyOnHand to \" 250\"; saved \" 500\".", "Press any key."}},
+       {"players.dat changed moneyOnHand to \" 250\" meanwhile; saved \" 500\".",
+        "Press any key."}},
       {"both changed different status sub-fields", Keys{"1"}, withStatus("     112 00    0   |"),
        withStatus("!    112 00    0   |")},
   };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "field_commands.h"
+#include "game_directory.h"
 #include "player_records.h"
 #include "session.h"
 #include "state.h"
@@ -28,7 +29,7 @@ const FieldCommand& commandNamed(const std::string& name) {
 }
 
 Ruling ruleOn(const FieldCommand& command, const PlayerRecord& player, const Answer& answer) {
-  const std::string noGame;
+  const console::GameDirectory noGame;
   return command.rule(command, {player, noGame, 1}, answer);
 }
 
@@ -161,7 +162,7 @@ class AliasRuleTest : public ::testing::Test {
   }
   std::string refusalOf(const std::string& alias) const {
     const PlayerRecord bob;
-    const std::string game = dir.prefix();
+    const console::GameDirectory game(dir.prefix());
     return ordedit::ruleOnText(commandNamed("alias"), {bob, game, 2}, alias).refusal;
   }
   test_support::GameDirectory dir;
@@ -192,7 +193,7 @@ TEST_F(AliasRuleTest, RefusesWhatWouldHideOrMergePlayers) {
   };
   for (const auto& [alias, refusal] : cases) EXPECT_EQ(refusalOf(alias), refusal) << alias;
   // A revived player's handle cannot be the marker in any case.
-  EXPECT_EQ(ordedit::aliasRefusal(dir.prefix(), "DELETED2", 2),
+  EXPECT_EQ(ordedit::aliasRefusal(console::GameDirectory(dir.prefix()), "DELETED2", 2),
             "DELETED2 is the mark of a deleted player.");
   EXPECT_EQ(dir.read("players.dat").size(), 3 * ordedit::recordSize);
 }
@@ -238,7 +239,7 @@ TEST(FieldRules, AValueGivenAsTextIsStoredByTheCommandsRuleOrRefused) {
     status.aliveState = "Y";
     status.nextFlirtLevel = "1";
     const FieldCommand& command = commandNamed(c.name);
-    const auto refusal = ordedit::applyFieldText(command, c.text, player, status, "", 1);
+    const auto refusal = ordedit::applyFieldText(command, c.text, player, status, {}, 1);
     EXPECT_EQ(refusal.value_or(""), c.refusal);
     EXPECT_EQ(ordedit::currentValue(command, player, status), c.stored);
     EXPECT_EQ(player.hitPoints, c.hitPoints);
@@ -248,7 +249,7 @@ TEST(FieldRules, AValueGivenAsTextIsStoredByTheCommandsRuleOrRefused) {
   player.level = " 5";
   ordedit::StatusFields status;
   status.aliveState = "T";
-  EXPECT_EQ(ordedit::applyFieldText(commandNamed("aliveState"), "Y", player, status, "", 1),
+  EXPECT_EQ(ordedit::applyFieldText(commandNamed("aliveState"), "Y", player, status, {}, 1),
             std::nullopt);
   EXPECT_EQ(player.hitPoints, "80");
 }

@@ -1,5 +1,5 @@
-// namelist.dat: loading lines into entries, rewriting, the save sequence's rename and delete
-// with the game changing the file meanwhile, and the reactivation's append.
+// namelist.dat: loading lines into entries, and the edit screen's save renaming and deleting
+// entries, also with the game changing the file meanwhile.
 #include "namelist.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +11,15 @@
 
 #include "console.h"
 #include "files.h"
+#include "player_file.h"
+#include "player_records.h"
+#include "save_player.h"
 #include "scripted_terminal.h"
 #include "session.h"
 
 namespace {
 
 using ordedit::EditorState;
-using ordedit::NameEntry;
 
 std::vector<std::pair<std::string, std::string>> entriesOf(const EditorState& state) {
   std::vector<std::pair<std::string, std::string>> entries;
@@ -30,12 +32,31 @@ class NameListTest : public ::testing::Test {
   test_support::GameDirectory dir;
   EditorState state;
   void SetUp() override {
-    state.gameDirectory = dir.prefix();
+    state.game = console::GameDirectory(dir.prefix());
     console::resetConsole();
   }
+  // The list loaded from `bytes`, beside a players.dat with a record for each alias in it.
   void load(const std::string& bytes) {
     dir.write("namelist.dat", bytes);
     ordedit::loadNameList(state);
+    std::string records;
+    for (const auto& entry : state.nameList.entries) {
+      if (entry.alias.empty()) continue;
+      test_support::PlayerFields fields;
+      fields.alias = entry.alias;
+      records += test_support::playerRecordBytes(fields);
+    }
+    dir.write("players.dat", records);
+  }
+  // The edit screen's save of entry `entry` under the alias `alias` (DELETED2 deletes it): the
+  // name list's change and the record, as one save.
+  void saveAlias(int entry, const std::string& alias) {
+    state.selectedEntry = entry;
+    ASSERT_TRUE(ordedit::findPlayerByAlias(state, state.nameList.entries.at(entry - 1).alias));
+    state.loadedPlayer = state.currentPlayer;
+    const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
+    state.currentPlayer.alias = alias;
+    ordedit::saveActivePlayer(state, status, true);
   }
 };
 
@@ -81,22 +102,15 @@ TEST_F(NameListTest, EmptyFileIsAnEmptyListAndMissingFileStops) {
 
 TEST_F(NameListTest, RewriteGivesBackTheFileLineForLineBeyondFiftyLines) {
   std::string bytes = "Bob  ~Al\r\n";
-  for (int i = 1; i <= 60; ++i)
+  for (int i = 1; i <= 59; ++i)
     bytes += "Player " + std::to_string(i) + " ~Alias" + std::to_string(i) + "\r\n";
-  load(bytes);
+  load(bytes + "Player 60 ~Alias60\r\n");
   EXPECT_EQ(state.nameList.nameCount(), 61);
-  ordedit::rewriteNameList(state);
-  EXPECT_EQ(dir.read("namelist.dat"), bytes);
+  saveAlias(61, "Last");
+  EXPECT_EQ(dir.read("namelist.dat"), bytes + "Player 60 ~Last\r\n");
   ordedit::loadNameList(state);
   EXPECT_EQ(state.nameList.nameCount(), 61);
-  EXPECT_EQ(state.nameList.entries[60].alias, "Alias60");
-}
-
-TEST_F(NameListTest, RewriteOfAnEmptyListEmptiesTheFile) {
-  load("Ann ~A\r\n");
-  state.nameList.entries.clear();
-  ordedit::rewriteNameList(state);
-  EXPECT_EQ(dir.read("namelist.dat"), "");
+  EXPECT_EQ(state.nameList.entries[60].alias, "Last");
 }
 
 TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
@@ -104,7 +118,7 @@ TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
   namespace fs = std::filesystem;
   fs::permissions(dir.game() / "namelist.dat",
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  ordedit::renameNameEntry(state, 2, "Bobby");
+  saveAlias(2, "Bobby");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~A\r\nBob ~Bobby\r\nCy ~C\r\n");
   EXPECT_EQ(fs::status(dir.game() / "namelist.dat").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -116,7 +130,7 @@ TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
 // as the same entry, where a bare line would split into two.
 TEST_F(NameListTest, AnAliasWithACommaReadsBackWhole) {
   load("Ann ~A\r\nBob ~B\r\n");
-  ordedit::renameNameEntry(state, 2, "Al, the Bold");
+  saveAlias(2, "Al, the Bold");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~A\r\n\"Bob ~Al, the Bold\"\r\n");
   ordedit::loadNameList(state);
   EXPECT_EQ(entriesOf(state), (std::vector<std::pair<std::string, std::string>>{
@@ -132,7 +146,7 @@ TEST_F(NameListTest, RemoveMovesTheLastEntryIntoThePlace) {
                         Case{3, "Ann ~A\r\nBob ~B\r\nCy ~C\r\n", "Ann ~A\r\nBob ~B\r\n"},
                         Case{1, "Ann ~A\r\n", ""}}) {
     load(c.before);
-    ordedit::removeNameEntry(state, c.removed);
+    saveAlias(c.removed, "DELETED2");
     EXPECT_EQ(dir.read("namelist.dat"), c.after) << c.before << c.removed;
     EXPECT_EQ(state.nameList.loadedBytes, c.after);
   }
@@ -141,13 +155,13 @@ TEST_F(NameListTest, RemoveMovesTheLastEntryIntoThePlace) {
 TEST_F(NameListTest, LinesTheGameAddedAfterLoadingAreKept) {
   load("Ann ~A\r\nBob ~B\r\n");
   dir.write("namelist.dat", "Ann ~A\r\nBob ~B\r\nNew ~N\r\n");
-  ordedit::renameNameEntry(state, 1, "Annie");
+  saveAlias(1, "Annie");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\nBob ~B\r\nNew ~N\r\n");
   EXPECT_EQ(state.nameList.nameCount(), 3);
 
   load("Ann ~A\r\nBob ~B\r\n");
   dir.write("namelist.dat", "Ann ~A\r\nBob ~B\r\nNew ~N\r\n");
-  ordedit::removeNameEntry(state, 1);
+  saveAlias(1, "DELETED2");
   EXPECT_EQ(dir.read("namelist.dat"), "New ~N\r\nBob ~B\r\n");
   EXPECT_EQ(entriesOf(state),
             (std::vector<std::pair<std::string, std::string>>{{"New", "N"}, {"Bob", "B"}}));
@@ -158,7 +172,7 @@ TEST_F(NameListTest, LinesTheGameAddedAfterLoadingAreKept) {
 TEST_F(NameListTest, RewriteKeepsEverythingFromTheEndOfFileMarkOn) {
   load("Ann ~A\r\nBob\x1a ~B\r\nCy ~C\r\n");
   EXPECT_EQ(state.nameList.nameCount(), 2);
-  ordedit::renameNameEntry(state, 1, "Annie");
+  saveAlias(1, "Annie");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\nBob ~\r\n\x1a ~B\r\nCy ~C\r\n");
   EXPECT_EQ(state.nameList.loadedBytes, "Ann ~Annie\r\nBob ~\r\n");
 }
@@ -166,7 +180,7 @@ TEST_F(NameListTest, RewriteKeepsEverythingFromTheEndOfFileMarkOn) {
 TEST_F(NameListTest, EditedEntryIsFoundByItsNamesWhenTheGameMovedIt) {
   load("Ann ~A\r\nBob ~B\r\nCy ~C\r\n");
   dir.write("namelist.dat", "Bob ~B\r\nCy ~C\r\nDi ~D\r\n");
-  ordedit::renameNameEntry(state, 2, "Bobby");
+  saveAlias(2, "Bobby");
   EXPECT_EQ(dir.read("namelist.dat"), "Bob ~Bobby\r\nCy ~C\r\nDi ~D\r\n");
 }
 
@@ -175,7 +189,7 @@ TEST_F(NameListTest, EditedEntryGoneFromTheFileLeavesItAloneAndTellsTheOperator)
   const std::string gameWrote = "Ann ~A\r\nCy ~C\r\n";
   dir.write("namelist.dat", gameWrote);
   test_support::setScript({" "});
-  ordedit::removeNameEntry(state, 2);
+  saveAlias(2, "DELETED2");
   EXPECT_EQ(dir.read("namelist.dat"), gameWrote);
   EXPECT_EQ(test_support::keysLeft(), 0u);  // the message waited for a key
   const std::string screen = console::screenText(console::screen());
@@ -190,18 +204,11 @@ TEST_F(NameListTest, TheMessageAboutAGoneEntryBreaksBetweenWords) {
   load("Ann ~A\r\nBartholomew Featherstonehaugh ~Featherfoot\r\n");
   dir.write("namelist.dat", "Ann ~A\r\n");
   test_support::setScript({" "});
-  ordedit::removeNameEntry(state, 2);
+  saveAlias(2, "DELETED2");
   EXPECT_EQ(test_support::row(1),
             "The game has changed the name list and Bartholomew Featherstonehaugh");
   EXPECT_EQ(test_support::row(2), "~Featherfoot is no longer in it;");
   EXPECT_EQ(test_support::row(3), "namelist.dat was left as the game wrote it. Press any key.");
-}
-
-TEST_F(NameListTest, AppendAddsOneLineAndCreatesAMissingFile) {
-  ordedit::appendNameLine(state, NameEntry{"New Person", "Newt"});
-  EXPECT_EQ(dir.read("namelist.dat"), "New Person ~Newt\r\n");
-  ordedit::appendNameLine(state, NameEntry{"Other", "O"});
-  EXPECT_EQ(dir.read("namelist.dat"), "New Person ~Newt\r\nOther ~O\r\n");
 }
 
 }  // namespace

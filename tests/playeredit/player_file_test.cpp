@@ -1,6 +1,6 @@
-// players.dat: taking fields out of records, writing one record in place, the scans (the
-// search by alias, the count and the steps through the deleted records), and the packing of
-// the status string.
+// players.dat: taking fields out of records, the edit screen's save of one record in place,
+// the scans (the search by alias, the count and the steps through the deleted records), and
+// the packing of the status string.
 #include "player_file.h"
 
 #include <fcntl.h>
@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 
 #include "files.h"
 #include "mapped_file.h"
+#include "save_player.h"
 #include "session.h"
 
 namespace {
@@ -73,17 +76,28 @@ class PlayerFileTest : public ::testing::Test {
  protected:
   test_support::GameDirectory dir;
   EditorState state;
-  void SetUp() override { state.gameDirectory = dir.prefix(); }
+  void SetUp() override { state.game = console::GameDirectory(dir.prefix()); }
   void writePlayers(const std::vector<std::string>& records) const {
     std::string bytes;
     for (const auto& r : records) bytes += r;
     dir.write("players.dat", bytes);
   }
+  // The edit screen's save of currentPlayer as record `number`, the name list left alone. The
+  // record was loaded as players.dat holds it now, so it is written as edited.
+  void saveRecord(long number) {
+    const std::string file = dir.exists("players.dat") ? dir.read("players.dat") : "";
+    const auto offset = static_cast<std::size_t>(std::max(number - 1, 0L)) * ordedit::recordSize;
+    state.loadedPlayer =
+        ordedit::playerFromRecord(offset < file.size() ? file.substr(offset, 240) : "");
+    state.foundRecordNumber = number;
+    ordedit::saveActivePlayer(state, ordedit::unpackStatusString(state.currentPlayer.statusString),
+                              false);
+  }
 };
 
 TEST_F(PlayerFileTest, LoadsEveryFieldTrimmedOrAsStoredAndSavesTheSameBytes) {
   writePlayers({aliasRecord("Other"), sampleRecord});
-  ordedit::loadPlayerByNumber(state, 2);
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "mixed case"));
   const PlayerRecord& p = state.currentPlayer;
   EXPECT_EQ(p.alias, "Mixed Case");
   EXPECT_EQ(p.moneyOnHand, " 100");
@@ -103,9 +117,9 @@ TEST_F(PlayerFileTest, LoadsEveryFieldTrimmedOrAsStoredAndSavesTheSameBytes) {
   EXPECT_EQ(p.guardName, "Brutus");
   EXPECT_EQ(p.bribe, " 40");
   EXPECT_EQ(p.recordTail, tailPattern());
-  EXPECT_EQ(state.foundRecordNumber, 0);  // a load by number is not a search
+  EXPECT_EQ(state.foundRecordNumber, 2);
 
-  ordedit::savePlayerRecord(state, 2);
+  saveRecord(2);
   EXPECT_EQ(dir.read("players.dat"), aliasRecord("Other") + sampleRecord);
   EXPECT_EQ(state.currentPlayer.alias, "");
   EXPECT_EQ(state.currentPlayer.recordTail, "");
@@ -120,7 +134,7 @@ TEST_F(PlayerFileTest, FightCountsOfZeroOrLessLoadAsZero) {
         Case{" 0", "-", "0", "0"}, Case{" 9", "3", " 9", "3"}, Case{"12", "1", "12", "1"}}) {
     writePlayers(
         {record({"Al", "", "", " ", "", "", " ", "", "", "", "", "", c.closet, c.player})});
-    ordedit::loadPlayerByNumber(state, 1);
+    ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Al"));
     EXPECT_EQ(state.currentPlayer.closetFights, c.wantCloset) << "[" << c.closet << "]";
     EXPECT_EQ(state.currentPlayer.playerFights, c.wantPlayer) << "[" << c.player << "]";
     EXPECT_EQ(state.currentPlayer.sex, "");      // trimmed: a space goes
@@ -129,16 +143,17 @@ TEST_F(PlayerFileTest, FightCountsOfZeroOrLessLoadAsZero) {
 }
 
 TEST_F(PlayerFileTest, ShortLastRecordAndRecordsPastTheEndReadAsZeroBytes) {
-  dir.write("players.dat", sampleRecord + sampleRecord.substr(0, 100));
-  ordedit::loadPlayerByNumber(state, 2);
-  EXPECT_EQ(state.currentPlayer.alias, "Mixed Case");
+  dir.write("players.dat", aliasRecord("Other") + sampleRecord.substr(0, 100));
+  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Mixed Case"));
+  EXPECT_EQ(state.foundRecordNumber, 2);
   EXPECT_EQ(state.currentPlayer.bribe, std::string(8, '\0'));
   EXPECT_EQ(state.currentPlayer.recordTail, std::string(128, '\0'));
 
-  ordedit::loadPlayerByNumber(state, 7);
-  EXPECT_EQ(state.currentPlayer.alias, std::string(15, '\0'));  // only spaces are trimmed
-  EXPECT_EQ(state.currentPlayer.closetFights, "0");
-  EXPECT_EQ(state.currentPlayer.playerFights, "0");
+  // A record past the end, as a save's merge reads it.
+  const PlayerRecord pastTheEnd = ordedit::playerFromRecord("");
+  EXPECT_EQ(pastTheEnd.alias, std::string(15, '\0'));  // only spaces are trimmed
+  EXPECT_EQ(pastTheEnd.closetFights, "0");
+  EXPECT_EQ(pastTheEnd.playerFights, "0");
   EXPECT_EQ(dir.read("players.dat").size(), 340u);
 }
 
@@ -146,13 +161,7 @@ TEST_F(PlayerFileTest, RecordNumbersBelowOneStopWithBadRecordNumber) {
   writePlayers({sampleRecord});
   for (long n : {0L, -1L}) {
     try {
-      ordedit::loadPlayerByNumber(state, n);
-      ADD_FAILURE() << "load " << n;
-    } catch (const console::FatalError& error) {
-      EXPECT_STREQ(error.what(), "Bad record number");
-    }
-    try {
-      ordedit::savePlayerRecord(state, n);
+      saveRecord(n);
       ADD_FAILURE() << "save " << n;
     } catch (const console::FatalError& error) {
       EXPECT_STREQ(error.what(), "Bad record number");
@@ -173,11 +182,11 @@ TEST_F(PlayerFileTest, SaveChangesExactlyTheBytesOfItsRecord) {
     writePlayers(records);
     std::string before = dir.read("players.dat");
     state.currentPlayer.alias = "New";
-    state.currentPlayer.statusString = "x|";
-    ordedit::savePlayerRecord(state, c.number);
+    state.currentPlayer.statusString = sampleStatus;
+    saveRecord(c.number);
     std::string expected = before;
     expected.resize(c.sizeAfter, '\0');  // a gap past the old end holds zero bytes
-    expected.replace(c.offset, 240, record({"New", "", "", "", "", "x|"}));
+    expected.replace(c.offset, 240, record({"New", "", "", "", "", sampleStatus}));
     EXPECT_EQ(dir.read("players.dat"), expected) << "record " << c.number;
   }
 }
@@ -190,7 +199,7 @@ TEST_F(PlayerFileTest, OverWideFieldsAreCutSoTheLayoutNeverShifts) {
   p.statusString = std::string(19, ' ') + "|extra";
   p.bribe = " 1.234568E+07";
   p.recordTail = std::string(130, 't');
-  ordedit::savePlayerRecord(state, 1);
+  saveRecord(1);
   EXPECT_EQ(dir.read("players.dat"),
             record({"An alias far to", "", "", "", "", std::string(19, ' ') + "|", "", "", "", "",
                     "", "", " 1", " ", "", "", " 1.23456", std::string(128, 't')}));
@@ -208,14 +217,10 @@ TEST_F(PlayerFileTest, MissingFileIsCreatedEmptyByTheFirstOperation) {
   std::filesystem::remove(dir.game() / "players.dat");
   EXPECT_EQ(ordedit::loadNearestDeleted(state, 0, ordedit::Direction::forward), 0);
   EXPECT_TRUE(dir.exists("players.dat"));
-
-  std::filesystem::remove(dir.game() / "players.dat");
-  ordedit::loadPlayerByNumber(state, 1);
-  EXPECT_EQ(dir.read("players.dat"), "");
 }
 
 TEST_F(PlayerFileTest, MissingGameDirectoryStopsWithPathNotFound) {
-  state.gameDirectory = dir.prefix() + "nowhere/";
+  state.game = console::GameDirectory(dir.prefix() + "nowhere/");
   try {
     ordedit::findPlayerByAlias(state, "Ann");
     ADD_FAILURE();
@@ -390,31 +395,21 @@ TEST_F(PlayerFileTest, AFileCutShortUnderARunningScanEndsTheScanThere) {
   }
 }
 
-TEST_F(PlayerFileTest, APlayerFileThatCannotBeMappedIsRead) {
-  // A pipe in place of the file: the scans read it from its start to its end.
+// A FIFO in place of the file is refused by name, never waited on for a writer.
+TEST_F(PlayerFileTest, APlayerFileThatIsNoRegularFileIsRefusedUnread) {
   const std::string path = dir.prefix() + "players.dat";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  std::string bytes;
-  for (int n = 1; n <= 3000; ++n)
-    bytes += aliasRecord(n % 1000 == 0 ? "DELETED2" : "P" + std::to_string(n));
-  const auto writeOnce = [&] {
-    return std::thread([&] {
-      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-      for (std::string_view rest = bytes; fd >= 0 && !rest.empty();) {
-        const ssize_t n = write(fd, rest.data(), rest.size());
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-      }
-      close(fd);
-    });
-  };
-  std::thread writer = writeOnce();
-  EXPECT_EQ(ordedit::countDeletedRecords(state), 3u);
-  writer.join();
-  writer = writeOnce();
-  EXPECT_TRUE(ordedit::findPlayerByAlias(state, "p2999"));
-  writer.join();
-  EXPECT_EQ(state.foundRecordNumber, 2999);
+  const std::string refusal = path + " is a FIFO, not a regular file; it is left as it is";
+  for (const auto& scan :
+       std::vector<std::function<void()>>{[&] { ordedit::countDeletedRecords(state); },
+                                          [&] { ordedit::findPlayerByAlias(state, "P1"); }}) {
+    try {
+      scan();
+      ADD_FAILURE() << "not refused";
+    } catch (const console::FatalError& error) {
+      EXPECT_EQ(error.what(), refusal);
+    }
+  }
 }
 
 // Positions of the flags in the status string, with the value a space gives.

@@ -58,7 +58,7 @@ class PlayerReportsTest : public ::testing::Test {
     {
       console::ReportOutput output(reportPath());
       console::FindingReport report(output, true);
-      ordedit::checkPlayerFiles(dir.prefix(), report);
+      ordedit::checkPlayerFiles(console::GameDirectory(dir.prefix()), report);
       report.finish("");
     }
     std::vector<Found> found;
@@ -172,7 +172,7 @@ TEST_F(PlayerReportsTest, TheTextFormNamesTheFileThePlaceAndWhatIsWrongThenSums)
   {
     console::ReportOutput output(reportPath());
     console::FindingReport report(output, false);
-    ordedit::checkPlayerFiles(dir.prefix(), report);
+    ordedit::checkPlayerFiles(console::GameDirectory(dir.prefix()), report);
     status = report.finish("namelist.dat and players.dat");
   }
   EXPECT_EQ(status, console::checkFoundStatus);
@@ -185,7 +185,8 @@ TEST_F(PlayerReportsTest, AMissingFileIsAnErrorAndNeverCreated) {
   dir.write("namelist.dat", "Ann ~Annie\r\n");
   console::ReportOutput output(reportPath());
   console::FindingReport report(output, false);
-  EXPECT_THROW(ordedit::checkPlayerFiles(dir.prefix(), report), console::FatalError);
+  EXPECT_THROW(ordedit::checkPlayerFiles(console::GameDirectory(dir.prefix()), report),
+               console::FatalError);
   EXPECT_FALSE(dir.exists("players.dat"));
 }
 
@@ -239,7 +240,7 @@ class PlayerExportTest : public PlayerReportsTest {
   std::string exported(ordedit::ExportForm form) {
     {
       console::ReportOutput output(reportPath());
-      ordedit::exportPlayers(dir.prefix(), form, output);
+      ordedit::exportPlayers(console::GameDirectory(dir.prefix()), form, output);
     }
     return readReport();
   }

@@ -52,7 +52,8 @@ class PlayerSetTest : public ::testing::Test {
     choice.dryRun = dryRun;
     choice.keep = 10;
     testing::internal::CaptureStdout();
-    const int status = ordedit::runSet({choice, dir.prefix()});
+    const console::GameDirectory game(dir.prefix());
+    const int status = ordedit::runSet({choice, game, ordedit::playerFiles});
     const std::string out = testing::internal::GetCapturedStdout();
     if (printed) *printed = out;
     return status;
@@ -105,7 +106,7 @@ TEST_F(PlayerSetTest, ValuesAreJudgedByTheirFieldCommandsRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     ordedit::EditorState state;
-    state.gameDirectory = dir.prefix();
+    state.game = console::GameDirectory(dir.prefix());
     const ordedit::PlayerChange change = ordedit::changePlayer(state, {"annie", c.argument});
     const std::string refusal = change.refusals.empty() ? "" : change.refusals.front();
     EXPECT_EQ(refusal, c.refusal);
@@ -134,7 +135,7 @@ TEST_F(PlayerSetTest, ArgumentsThatNameNoPlayerOrNoFieldAreErrors) {
   };
   for (const auto& arguments : cases) {
     ordedit::EditorState state;
-    state.gameDirectory = dir.prefix();
+    state.game = console::GameDirectory(dir.prefix());
     EXPECT_THROW(ordedit::changePlayer(state, arguments), console::FatalError)
         << testing::PrintToString(arguments);
   }
@@ -187,7 +188,7 @@ TEST_F(PlayerSetTest, AnExportSetBackChangesNothing) {
   const std::string exportPath = (dir.root() / "export.json").string();
   {
     console::ReportOutput output(exportPath);
-    ordedit::exportPlayers(dir.prefix(), ordedit::ExportForm::json, output);
+    ordedit::exportPlayers(console::GameDirectory(dir.prefix()), ordedit::ExportForm::json, output);
   }
   std::ifstream in(exportPath);
   int rows = 0;

@@ -52,11 +52,23 @@ bool noticeShown(const e2e::PtySession& session) {
          session.cursorRow() == 4 && session.cursorColumn() == 14;
 }
 
-// From the notice to the list question (the key starts the backups).
-void passNotice(e2e::PtySession& session, std::chrono::milliseconds deadline) {
+// From the notice's key (which starts the backups) to `landmark`. A program started while
+// another screen is open on the game says so and waits for one more key.
+void passStartNotices(e2e::PtySession& session, std::string_view landmark,
+                      std::chrono::milliseconds deadline) {
+  constexpr std::string_view alsoOpen = "Also open on this game";
   expectOnScreen(session, "Press any key");
   session.sendBytes(" ");
-  expectOnScreen(session, "What is the number to edit", deadline);
+  session.waitUntil(
+      [&] { return session.screenContains(alsoOpen) || session.screenContains(landmark); },
+      deadline);
+  if (session.screenContains(alsoOpen)) session.sendBytes(" ");
+  expectOnScreen(session, landmark, deadline);
+}
+
+// From the notice to the list question.
+void passNotice(e2e::PtySession& session, std::chrono::milliseconds deadline) {
+  passStartNotices(session, "What is the number to edit", deadline);
   settle(session);
 }
 
@@ -226,9 +238,7 @@ void toFieldPrompt(e2e::PtySession& session) {
 }
 
 void toMonsterCommand(e2e::PtySession& session) {
-  expectOnScreen(session, "Press any key");
-  session.sendBytes(" ");
-  expectOnScreen(session, "Ord Mon 1.0");
+  passStartNotices(session, "Ord Mon 1.0", e2e::defaultDeadline);
 }
 
 }  // namespace
