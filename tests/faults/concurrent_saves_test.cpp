@@ -3,8 +3,9 @@
 // or until it waits for the first; then the first goes on. Afterwards the files are as the two
 // runs leave them one after the other, in one order or the other: two renames of different
 // players are both there, a restore and a set never leave a mix of the two, two adds to one
-// level both stay; check finds nothing, and no journal or temporary is left. A run that could
-// not save must say so, and then it has changed nothing.
+// level both stay, and so do a rename saved on the player screen and a set of another player;
+// check finds nothing, and no journal or temporary is left. A run that could not save must
+// say so, and then it has changed nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -431,5 +433,148 @@ TEST_P(ConcurrentSavesTest, TheFilesAreAsTheRunsOneAfterTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(, ConcurrentSavesTest, ::testing::ValuesIn(races()),
                          [](const auto& test) { return test.param.name; });
+
+// --- The player screen and a set ----------------------------------------------------------
+
+// Environment variables set for the life of the object (for a program started meanwhile).
+class ScopedEnvironment {
+ public:
+  explicit ScopedEnvironment(const std::vector<std::string>& entries) {
+    for (const std::string& entry : entries) {
+      const std::string name = entry.substr(0, entry.find('='));
+      const char* old = std::getenv(name.c_str());
+      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+      setenv(name.c_str(), entry.substr(name.size() + 1).c_str(), 1);
+    }
+  }
+  ~ScopedEnvironment() {
+    for (const auto& [name, old] : saved_) {
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+constexpr std::string_view listPrompt = "What is the number to edit";
+
+// The player screen, past its notice, with Bob renamed to Robert on his edit screen, not saved.
+std::unique_ptr<e2e::PtySession> screenWithBobRenamed(const GameDirectory& game,
+                                                      const std::vector<std::string>& shim) {
+  e2e::Launch launch;
+  launch.program = ORDEDIT_PATH;
+  launch.directory = game.root();
+  std::unique_ptr<e2e::PtySession> session;
+  {
+    const ScopedEnvironment environment(shim);
+    session = std::make_unique<e2e::PtySession>(launch);
+  }
+  EXPECT_TRUE(session->waitForScreenText("Press any key")) << session->screenText();
+  session->sendBytes(" ");
+  EXPECT_TRUE(session->waitForScreenText(listPrompt)) << session->screenText();
+  session->sendBytes("2\r");
+  EXPECT_TRUE(session->waitForScreenText("(A)lias: Bob")) << session->screenText();
+  session->sendBytes("a");
+  session->sendBytes("Robert\r");
+  EXPECT_TRUE(session->waitForScreenText("(A)lias: Robert")) << session->screenText();
+  return session;
+}
+
+void saveAndQuit(e2e::PtySession& session) {
+  session.sendBytes("q");
+  session.sendBytes("y\r");
+}
+
+enum class Stalled { screen, set };
+
+struct ScreenRace {
+  Stalled stalled;
+  StallPoint point;
+};
+
+void PrintTo(const ScreenRace& race, std::ostream* out) {
+  *out << (race.stalled == Stalled::screen ? "screen" : "set") << " stalled, " << race.point.name;
+}
+
+std::vector<ScreenRace> screenRaces() {
+  std::vector<ScreenRace> all;
+  for (const Stalled stalled : {Stalled::screen, Stalled::set})
+    for (const StallPoint& point : renamePoints) all.push_back({stalled, point});
+  return all;
+}
+
+class ScreenAndSetTest : public ::testing::TestWithParam<ScreenRace> {};
+
+// The screen renames Bob and saves, the set renames Alice; one of the two is stalled in its
+// save while the other saves.
+TEST_P(ScreenAndSetTest, BothRenamesKept) {
+  const ScreenRace& race = GetParam();
+  const GameDirectory game;
+  players(game);
+  Stall stall(game);
+  const bool screenStalled = race.stalled == Stalled::screen;
+  const auto session = screenWithBobRenamed(
+      game, screenStalled ? stalledAt(race.point, stall.file()) : std::vector<std::string>{});
+  ASSERT_FALSE(HasFailure());
+  const auto listShown = [&] { return session->screenContains(listPrompt); };
+  // Back on the list after the save, or stopped by a failure of it.
+  const auto saveOver = [&] { return listShown() || session->screenContains("Hit any key"); };
+  std::optional<ProgramRun> set;
+  if (screenStalled) {
+    saveAndQuit(*session);
+    ASSERT_TRUE(session->waitUntil([&] { return fs::exists(stall.file()); }, runDeadline))
+        << "the screen's save never reached its stall point:\n"
+        << session->screenText();
+    set.emplace(Tool::ordedit, renameAlice, game.root());
+    waitFor([&] { return stall.secondDoneOrWaiting([&] { return set->ended(); }); }, headStart);
+  } else {
+    set.emplace(Tool::ordedit, renameAlice, game.root(), stalledAt(race.point, stall.file()));
+    ASSERT_TRUE(stall.reached(*set));
+    saveAndQuit(*session);
+    session->waitUntil([&] { return stall.secondDoneOrWaiting(saveOver); }, headStart);
+  }
+  stall.release();
+
+  // A set run while the screen saves may say that it could not save; the screen must save.
+  expectSavedOrSaidWhy(*set, !screenStalled);
+  const bool setSaved = set->succeeded();
+  session->waitUntil(saveOver, runDeadline);
+  if (listShown()) {
+    session->sendBytes("0\r");
+    const auto status = session->waitForExit();
+    ASSERT_TRUE(status) << session->screenText();
+    EXPECT_EQ(status->code, 0);
+  } else {
+    ADD_FAILURE() << "the screen's save failed:\n" << session->screenText();
+  }
+  const Files files = filesOf(game, Tool::ordedit);
+  const std::string alice = setSaved ? "Alicia" : "Alice";
+  EXPECT_EQ(files.at("namelist.dat"),
+            "Alice Smith ~" + alice + "\r\nBob Jones ~Robert\r\nCarol King ~Carol\r\n")
+      << shown(files);
+  const std::string& records = files.at("players.dat");
+  EXPECT_EQ(test_support::withoutTrailingSpaces(
+                test_support::fieldBytes(records, 1, test_support::aliasColumns)),
+            alice)
+      << shown(files);
+  EXPECT_EQ(test_support::withoutTrailingSpaces(
+                test_support::fieldBytes(records, 2, test_support::aliasColumns)),
+            "Robert")
+      << shown(files);
+  expectCheckClean(game, Tool::ordedit);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScreenAndSetTest, ::testing::ValuesIn(screenRaces()),
+                         [](const auto& test) {
+                           return std::string(test.param.stalled == Stalled::screen ? "Screen"
+                                                                                    : "Set") +
+                                  "Stalled_" + test.param.point.name;
+                         });
 
 }  // namespace
