@@ -1,8 +1,8 @@
 // A fault-injection shim for the write paths. It interposes the file system calls that a
 // write makes and, while armed, counts them; at a chosen call it kills the process, makes the
-// call fail with an errno, or makes a write short. It is linked into the write-path driver
-// (which arms it around the one write under test) or preloaded into a whole program
-// (ORD_FAULT_ARMED=1 arms it from the start).
+// call fail with an errno, makes a write short, or stalls there until a test lets it go on. It
+// is linked into the write-path driver (which arms it around the one write under test) or
+// preloaded into a whole program (ORD_FAULT_ARMED=1 arms it from the start).
 //
 // Environment:
 //   ORD_FAULT_TRACE=FILE    append one line per counted call: its family name
@@ -20,11 +20,19 @@
 //   ORD_FAULT_ARMED=1       armed from the start
 //   ORD_FAULT_ARM_PATH=TEXT armed from the first open whose file name holds TEXT on, that
 //                           open counted (to catch one write inside a whole program)
+//   ORD_FAULT_STALL_CALL=FAMILY, ORD_FAULT_STALL_PATH=TEXT, ORD_FAULT_STALL_FILE=FILE
+//                           at the first call of FAMILY (open, write, pwrite, fsync, rename or
+//                           unlink) on a file whose name holds TEXT (the file a descriptor is
+//                           open on; either name of a rename), armed or not, the process makes
+//                           FILE and waits until it is removed (30 s at most) before the call
+//                           runs: a test sees that it got there, runs another process
+//                           meanwhile, then lets it go on
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +81,10 @@ struct Settings {
   long familyCount[6] = {};       // armed calls per family
   bool shortDone = false;         // the short write has happened
   bool failedAfterShort = false;  // and the call after it has failed
+  const char* stallCall = nullptr;
+  const char* stallPath = nullptr;
+  const char* stallFile = nullptr;
+  bool stalled = false;  // the stall has happened (there is one at most)
 };
 
 Settings settings;
@@ -92,6 +104,10 @@ void loadSettings() {
   settings.armPath = getenv("ORD_FAULT_ARM_PATH");
   settings.nth = numberFrom("ORD_FAULT_NTH", 1);
   settings.permanent = numberFrom("ORD_FAULT_PERMANENT", 0) != 0;
+  settings.stallCall = getenv("ORD_FAULT_STALL_CALL");
+  settings.stallPath = getenv("ORD_FAULT_STALL_PATH");
+  settings.stallFile = getenv("ORD_FAULT_STALL_FILE");
+  settings.stalled = !settings.stallCall || !settings.stallPath || !settings.stallFile;
   const char* call = getenv("ORD_FAULT_CALL");
   const char* error = getenv("ORD_FAULT_ERRNO");
   if (!call || !error) return;
@@ -126,6 +142,16 @@ void trace(Family family) {
   realClose(fd);
 }
 
+// The name of the file that descriptor `fd` is open on, in `named`; null when unknown.
+const char* fileOfDescriptor(int fd, char (&named)[4096]) {
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t length = readlink(link, named, sizeof named - 1);
+  if (length < 0) return nullptr;
+  named[length] = '\0';
+  return named;
+}
+
 // One line of ORD_FAULT_FILES for a call on `path`, or on descriptor `fd` when path is null.
 void traceFile(const char* kind, int fd, const char* path = nullptr) {
   const char* tracePath = getenv("ORD_FAULT_FILES");
@@ -134,12 +160,7 @@ void traceFile(const char* kind, int fd, const char* path = nullptr) {
   static auto realWrite = real<ssize_t (*)(int, const void*, size_t)>("write");
   static auto realClose = real<int (*)(int)>("close");
   char named[4096] = {};
-  if (!path) {
-    char link[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    if (readlink(link, named, sizeof named - 1) < 0) return;
-    path = named;
-  }
+  if (!path && !(path = fileOfDescriptor(fd, named))) return;
   const int out = realOpen(tracePath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   if (out < 0) return;
   char line[4200];
@@ -161,6 +182,38 @@ void traceRename(int directory, const char* name) {
   char path[4200];
   snprintf(path, sizeof path, "%s/%s", held, name);
   traceFile("rename", -1, path);
+}
+
+bool holdsStallPath(const char* path) {
+  return path && std::strstr(path, settings.stallPath);
+}
+
+// The stall of ORD_FAULT_STALL_*, at a call of family `call` on `path` (or `otherPath`), or on
+// descriptor `fd` when path is null: FILE made, then a wait until it is gone.
+void stallAt(const char* call, int fd, const char* path = nullptr,
+             const char* otherPath = nullptr) {
+  loadSettings();
+  if (settings.stalled || std::strcmp(call, settings.stallCall) != 0) return;
+  char named[4096] = {};
+  if (!path) path = fileOfDescriptor(fd, named);
+  if (!holdsStallPath(path) && !holdsStallPath(otherPath)) return;
+  settings.stalled = true;
+  static auto realOpen = real<int (*)(const char*, int, ...)>("open");
+  static auto realClose = real<int (*)(int)>("close");
+  const int made = realOpen(settings.stallFile, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (made < 0) return;
+  realClose(made);
+  constexpr long limitSeconds = 30;
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  struct stat info {};
+  while (stat(settings.stallFile, &info) == 0) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec - start.tv_sec >= limitSeconds) return;
+    const timespec pause{0, 1000000};  // 1 ms
+    nanosleep(&pause, nullptr);
+  }
 }
 
 enum class Verdict { run, fail, shortWrite };
@@ -224,6 +277,7 @@ int open(const char* path, int flags, ...) {
   va_end(arguments);
   static auto next = real<int (*)(const char*, int, ...)>("open");
   armOnPath(path);
+  stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(path, flags, mode);
 }
@@ -235,6 +289,7 @@ int open64(const char* path, int flags, ...) {
   va_end(arguments);
   static auto next = real<int (*)(const char*, int, ...)>("open64");
   armOnPath(path);
+  stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(path, flags, mode);
 }
@@ -246,6 +301,7 @@ int openat(int directory, const char* path, int flags, ...) {
   va_end(arguments);
   static auto next = real<int (*)(int, const char*, int, ...)>("openat");
   armOnPath(path);
+  stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(directory, path, flags, mode);
 }
@@ -257,6 +313,7 @@ int openat64(int directory, const char* path, int flags, ...) {
   va_end(arguments);
   static auto next = real<int (*)(int, const char*, int, ...)>("openat64");
   armOnPath(path);
+  stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(directory, path, flags, mode);
 }
@@ -265,6 +322,7 @@ int openat64(int directory, const char* path, int flags, ...) {
 int mkostemp(char* pattern, int flags) {
   static auto next = real<int (*)(char*, int)>("mkostemp");
   armOnPath(pattern);
+  stallAt("open", -1, pattern);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(pattern, flags);
 }
@@ -272,6 +330,7 @@ int mkostemp(char* pattern, int flags) {
 int mkostemp64(char* pattern, int flags) {
   static auto next = real<int (*)(char*, int)>("mkostemp64");
   armOnPath(pattern);
+  stallAt("open", -1, pattern);
   if (decide(Family::open) == Verdict::fail) return -1;
   return next(pattern, flags);
 }
@@ -279,6 +338,7 @@ int mkostemp64(char* pattern, int flags) {
 ssize_t write(int fd, const void* bytes, size_t count) {
   static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
   traceFile("write", fd);
+  stallAt("write", fd);
   switch (decide(Family::write)) {
     case Verdict::fail:
       return -1;
@@ -293,6 +353,7 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
   static auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
   traceFile("write", fd);
+  stallAt("pwrite", fd);
   switch (decide(Family::pwrite)) {
     case Verdict::fail:
       return -1;
@@ -307,6 +368,7 @@ ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
 ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
   static auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
   traceFile("write", fd);
+  stallAt("pwrite", fd);
   switch (decide(Family::pwrite)) {
     case Verdict::fail:
       return -1;
@@ -320,6 +382,7 @@ ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
 
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
+  stallAt("fsync", fd);
   if (decide(Family::fsync) == Verdict::fail) return -1;
   const int result = next(fd);
   if (result == 0) traceFile("sync", fd);
@@ -328,6 +391,7 @@ int fsync(int fd) {
 
 int fdatasync(int fd) {
   static auto next = real<int (*)(int)>("fdatasync");
+  stallAt("fsync", fd);
   if (decide(Family::fsync) == Verdict::fail) return -1;
   const int result = next(fd);
   if (result == 0) traceFile("sync", fd);
@@ -336,6 +400,7 @@ int fdatasync(int fd) {
 
 int rename(const char* from, const char* to) {
   static auto next = real<int (*)(const char*, const char*)>("rename");
+  stallAt("rename", -1, from, to);
   if (decide(Family::rename) == Verdict::fail) return -1;
   const int result = next(from, to);
   if (result == 0) traceFile("rename", -1, to);
@@ -344,6 +409,7 @@ int rename(const char* from, const char* to) {
 
 int renameat(int fromDirectory, const char* from, int toDirectory, const char* to) {
   static auto next = real<int (*)(int, const char*, int, const char*)>("renameat");
+  stallAt("rename", -1, from, to);
   if (decide(Family::rename) == Verdict::fail) return -1;
   const int result = next(fromDirectory, from, toDirectory, to);
   if (result == 0) traceRename(toDirectory, to);
@@ -377,6 +443,7 @@ int ftruncate(int fd, off_t length) {
 
 int unlink(const char* path) {
   static auto next = real<int (*)(const char*)>("unlink");
+  stallAt("unlink", -1, path);
   decide(Family::other);
   return next(path);
 }
