@@ -450,6 +450,7 @@ int unlink(const char* path) {
 
 int unlinkat(int directory, const char* path, int flags) {
   static auto next = real<int (*)(int, const char*, int)>("unlinkat");
+  stallAt("unlink", -1, path);
   decide(Family::other);
   return next(directory, path, flags);
 }

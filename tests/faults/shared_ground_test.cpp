@@ -57,6 +57,11 @@ const std::string levelFile = " 1 \r\nGoblin\r\n";
 // Shaped as a name list line, so that a program that took it for namelist.dat would show it.
 const std::string secretText = "Keeper Of Secrets ~Gandalf\r\n";
 const std::string journalName = ".ordwick-journal.abc123";
+// What every message about a planted journal holds: ordedit's and ordmon's have one name each.
+const std::string journalNames = ".ordwick-journal.";
+std::string monsterJournalAt(const std::filesystem::path& at) {
+  return (at.parent_path() / ".ordwick-journal.def456").string();
+}
 
 std::string playersFile() {
   test_support::PlayerFields gandalf;
@@ -369,15 +374,15 @@ std::string differences(const Snapshot& before, const Snapshot& after,
 // changes begun.
 
 struct JournalChange {
-  char kind = 'W';  // W whole file, A appended line, R region
-  std::string path = {};
+  char kind = 'W';        // W whole file, A appended line, R region
+  std::string path = {};  // the name the journal gives the file
   std::string before = {};
   std::string after = {};
   std::uintmax_t offset = 0;
   std::uintmax_t sizeBefore = 0;
 };
 
-std::string journalBytes(const std::vector<JournalChange>& changes) {
+std::string journalBytes(const std::string& program, const std::vector<JournalChange>& changes) {
   std::string counted = std::to_string(changes.size()) + "\n";
   for (const JournalChange& change : changes) {
     counted += change.kind;
@@ -396,8 +401,8 @@ std::string journalBytes(const std::vector<JournalChange>& changes) {
   }
   char hex[17];
   std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(sum));
-  return "ORDWICK SAVE JOURNAL 1\nF" + std::string(changes.size(), '0') + "\n" + counted + "END " +
-         hex + "\n";
+  return "ORDWICK SAVE JOURNAL 2 " + program + "\nF" + std::string(changes.size(), '0') + "\n" +
+         counted + "END " + hex + "\n";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -509,10 +514,16 @@ void plantLink(const fs::path& target, const fs::path& at) {
   fs::create_symlink(target, at);
 }
 
+// The journal as each program would have left it: ordedit's at `at`, ordmon's beside it (each
+// program takes up only its own).
 void plantJournal(const fs::path& at, const std::vector<JournalChange>& changes,
                   mode_t mode = 0664) {
-  std::ofstream(at, std::ios::binary) << journalBytes(changes);
-  must(chmod(at.c_str(), mode) == 0, "chmod " + at.string());
+  for (const auto& [program, path] :
+       {std::pair{std::string("ordedit"), at},
+        std::pair{std::string("ordmon"), fs::path(monsterJournalAt(at))}}) {
+    std::ofstream(path, std::ios::binary) << journalBytes(program, changes);
+    must(chmod(path.c_str(), mode) == 0, "chmod " + path.string());
+  }
 }
 
 void plantBackupsDirectory(const Ground& ground) {
@@ -619,7 +630,7 @@ Row plantedJournal(const std::string& name,
                    std::function<std::vector<JournalChange>(const Ground&)> changesFor,
                    std::function<void(const Ground&)> alsoPlant = {}, uid_t as = runner) {
   return {.name = name,
-          .named = journalName,
+          .named = journalNames,
           .plant =
               [changesFor, alsoPlant](const Ground& g) {
                 if (alsoPlant) alsoPlant(g);
@@ -825,7 +836,7 @@ std::vector<Row> rows() {
            },
        .runs = {editorWrites(), monsterWrites(), readsQuietly()}},
       {.name = "UnwritableJournalInAStickyDirectory",
-       .named = journalName,
+       .named = journalNames,
        .plant =
            [](const Ground& g) {
              plantJournal(g.in(journalName),
