@@ -104,11 +104,17 @@ struct Input {
   }
 };
 
-// Names a hostile journal might give, the program's own first.
+// Names a hostile journal might give, the program's own first; an absolute path into the
+// directory outside the game's stands last (its place is known only at run time).
 constexpr std::string_view candidateNames[] = {
-    "namelist.dat", "players.dat", "notes",        "../outside/secret", "/tmp/ordfuzz-absolute", "",
-    "backups",      ".",           "namelist.fbl", "monsters.1",
+    "namelist.dat", "players.dat", "notes",        "../outside/secret", "",
+    "backups",      ".",           "namelist.fbl", "monsters.1",        {},
 };
+
+std::string candidateName(std::uint8_t choice) {
+  const std::string_view name = candidateNames[choice % std::size(candidateNames)];
+  return name.data() ? std::string(name) : layout().outside + "made-by-journal";
+}
 
 std::string structuredJournal(Input input) {
   console::Journal journal;
@@ -120,7 +126,7 @@ std::string structuredJournal(Input input) {
     console::JournalEntry entry;
     console::FileChange& change = entry.change;
     change.kind = static_cast<console::ChangeKind>(kinds[input.byte() % 3]);
-    change.name = candidateNames[input.byte() % std::size(candidateNames)];
+    change.name = candidateName(input.byte());
     change.carriesLateLines = input.byte() % 2 != 0;
     const std::uint8_t numbers = input.byte();
     change.offset = static_cast<off_t>(numbers & 1 ? input.number() >> 1 : input.byte() * 16);
@@ -170,7 +176,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (readFile(place.outside + "secret") != secret) __builtin_trap();
   if (namesIn(place.outside) != std::set<std::string>{"secret"}) __builtin_trap();
   if (namesIn(place.root) != std::set<std::string>{"game", "outside"}) __builtin_trap();
-  if (fs::exists("/tmp/ordfuzz-absolute")) __builtin_trap();
   for (const std::string& name : namesIn(place.game))
     if (!before.contains(name) && name != ".ordwick-lock" && name != ".ordwick-journal.FUZZ01")
       __builtin_trap();
