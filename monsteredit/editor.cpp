@@ -40,7 +40,7 @@ void drawMonsterList(const MonsterList& list) {
     const int row = (entry - 1) % entriesPerColumn + 1;
     console::moveCursor(row, column);
     console::printColoured(
-        "`2" + console::numberText(static_cast<float>(entry)) + "   " + list.names[entry - 1],
+        "`2" + text::numberText(static_cast<float>(entry)) + "   " + list.names[entry - 1],
         console::endLine);
   }
 }
@@ -50,7 +50,7 @@ void drawEditorScreen(const OrdmonState& state) {
   drawMonsterList(state.monsters);
   console::moveCursor(menuRow, 1);
   console::printColoured(
-      std::string(commandsMenu) + console::numberText(static_cast<float>(state.currentLevel)) + ".",
+      std::string(commandsMenu) + text::numberText(static_cast<float>(state.currentLevel)) + ".",
       console::endLine);
   console::printColoured(levelsMenu, console::endLine);
   console::printColoured(colourLegend, console::endLine);

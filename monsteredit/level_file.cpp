@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "console.h"
 #include "files.h"
 #include "items.h"
 #include "list_rules.h"
@@ -21,26 +22,26 @@ constexpr std::string_view lineEnd = "\r\n";
 int namesToRead(float count, const std::string& fileName) {
   const auto names = namesForCount(count);
   if (!names)
-    throw console::FatalError("Too many monsters in " + fileName,
-                              console::locationOf("loadMonsterLevel", fileName));
+    throw base::FatalError("Too many monsters in " + fileName,
+                           base::locationOf("loadMonsterLevel", fileName));
   return *names;
 }
 
 // The count and the names of a level file.
-MonsterList namesOf(console::TextFile& file) {
-  const int count = namesToRead(console::readNumberItem(file), file.path);
+MonsterList namesOf(text::TextFile& file) {
+  const int count = namesToRead(text::readNumberItem(file), file.path);
   MonsterList list;
-  for (int entry = 1; entry <= count; ++entry) list.names[entry - 1] = console::readTextItem(file);
+  for (int entry = 1; entry <= count; ++entry) list.names[entry - 1] = text::readTextItem(file);
   list.monsterCount = count;
   return list;
 }
 
 std::string levelBytes(const MonsterList& list) {
-  std::string bytes = console::numberText(static_cast<float>(list.monsterCount));
+  std::string bytes = text::numberText(static_cast<float>(list.monsterCount));
   bytes += ' ';
   bytes += lineEnd;
   for (int entry = 1; entry <= list.monsterCount; ++entry) {
-    bytes += console::fileItem(list.names[entry - 1]);
+    bytes += text::fileItem(list.names[entry - 1]);
     bytes += lineEnd;
   }
   return bytes;
@@ -52,9 +53,9 @@ void keepTheirChanges(OrdmonState& state, const std::string& now) {
   const std::string shown = state.game.path(state.levelFileName);
   MonsterList theirs;
   try {
-    console::TextFile file = console::textFileOf(shown, now);
+    text::TextFile file = text::textFileOf(shown, now);
     theirs = namesOf(file);
-  } catch (const console::FatalError&) {
+  } catch (const base::FatalError&) {
     console::printWrapped(std::string(state.levelFileName) +
                           " changed since it was loaded and no longer reads as a level: saved as "
                           "on the screen.");
@@ -67,11 +68,11 @@ void keepTheirChanges(OrdmonState& state, const std::string& now) {
                           "now.");
     return;
   }
-  throw console::FatalError("Not saved: " + std::string(state.levelFileName) +
-                                " changed since it was loaded, and with your changes it would "
-                                "hold more than " +
-                                std::to_string(maxMonsters) + " names",
-                            console::locationOf("saveMonsterLevel", shown));
+  throw base::FatalError("Not saved: " + std::string(state.levelFileName) +
+                             " changed since it was loaded, and with your changes it would "
+                             "hold more than " +
+                             std::to_string(maxMonsters) + " names",
+                         base::locationOf("saveMonsterLevel", shown));
 }
 
 }  // namespace
@@ -82,7 +83,7 @@ std::optional<int> namesForCount(float count) {
 }
 
 std::string levelText(int level) {
-  std::string text = console::numberText(static_cast<float>(level));
+  std::string text = text::numberText(static_cast<float>(level));
   std::erase(text, ' ');
   return text;
 }
@@ -94,8 +95,8 @@ std::string_view levelFileName(int level) {
 void loadMonsterLevel(OrdmonState& state, int level) {
   const std::string_view name = levelFileName(level);
   const std::string path = state.game.path(name);
-  std::string bytes = console::readDataFile(state.game, name, "openTextFile");
-  console::TextFile file = console::textFileOf(path, bytes);
+  std::string bytes = storage::readDataFile(state.game, name, "openTextFile");
+  text::TextFile file = text::textFileOf(path, bytes);
   MonsterList loaded = namesOf(file);
   state.levelFileName = name;
   state.monsters = loaded;
@@ -103,19 +104,21 @@ void loadMonsterLevel(OrdmonState& state, int level) {
   state.loadedBytes = std::move(bytes);
 }
 
-void saveMonsterLevel(OrdmonState& state, const console::GameLock& lock) {
+void saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock) {
   constexpr const char* where = "saveMonsterLevel";
-  const console::GameDirectory& game = state.game;
-  console::FileChange change = console::wholeFileChange(game, state.levelFileName, {}, where);
+  const storage::GameDirectory& game = state.game;
+  storage::FileChange change = storage::wholeFileChange(game, state.levelFileName, {}, where);
   if (change.before != state.loadedBytes) keepTheirChanges(state, change.before);
   change.after = levelBytes(state.monsters);
-  console::saveChanges(lock, {change}, where);
+  storage::saveChanges(lock, {change}, where);
   state.loadedMonsters = state.monsters;
   state.loadedBytes = change.after;
 }
 
 void saveMonsterLevel(OrdmonState& state) {
-  const console::GameLock lock = console::lockForSaving(state.game, monsterFiles);
+  const storage::LockedGame locked = storage::lockForSaving(state.game, monsterFiles);
+  console::showLines(locked.recovered, false);
+  const storage::GameLock& lock = locked.lock;
   saveMonsterLevel(state, lock);
 }
 

@@ -10,6 +10,7 @@
 #include "game_directory.h"
 #include "game_lock.h"
 #include "ordmon_state.h"
+#include "start_backups.h"
 
 namespace ordmon {
 
@@ -22,7 +23,22 @@ std::optional<int> namesForCount(float count);
 inline constexpr std::array<std::string_view, levelCount> levelFileNames{
     "monsters.1", "monsters.2", "monsters.3", "monsters.4",  "monsters.5",  "monsters.6",
     "monsters.7", "monsters.8", "monsters.9", "monsters.10", "monsters.11", "monsters.12"};
-inline constexpr console::ProgramFiles monsterFiles{"ordmon", levelFileNames};
+inline constexpr storage::ProgramFiles monsterFiles{"ordmon", levelFileNames};
+// Each level file and the backup a start copies it to.
+inline constexpr std::array<storage::BackupCopy, levelCount> levelBackups{{
+    {"monsters.1", "monsters.1a"},
+    {"monsters.2", "monsters.2a"},
+    {"monsters.3", "monsters.3a"},
+    {"monsters.4", "monsters.4a"},
+    {"monsters.5", "monsters.5a"},
+    {"monsters.6", "monsters.6a"},
+    {"monsters.7", "monsters.7a"},
+    {"monsters.8", "monsters.8a"},
+    {"monsters.9", "monsters.9a"},
+    {"monsters.10", "monsters.10a"},
+    {"monsters.11", "monsters.11a"},
+    {"monsters.12", "monsters.12a"},
+}};
 
 // The level number as it appears in the file name: "1" to "12".
 std::string levelText(int level);
@@ -37,7 +53,7 @@ void loadMonsterLevel(OrdmonState& state, int level);
 // When another tool (or the game) has saved the level since it was loaded, the operator's
 // additions and removals are made to the list as it is now, so that neither save is lost;
 // a line on the console says so. Throws FatalError; the old file is then untouched.
-void saveMonsterLevel(OrdmonState& state, const console::GameLock& lock);
+void saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock);
 // The same, taking the lock for the one save.
 void saveMonsterLevel(OrdmonState& state);
 

@@ -3,5 +3,5 @@
 #include "ordmon_cli.h"
 
 int main(int argc, char** argv) {
-  return console::runFromCommandLine(argc, argv, ordmon::commandLine, ordmon::runOrdmon);
+  return cli::runFromCommandLine(argc, argv, ordmon::commandLine, ordmon::runOrdmon);
 }

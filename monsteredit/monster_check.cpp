@@ -17,7 +17,7 @@ namespace ordmon {
 namespace {
 
 std::string countText(float count) {
-  std::string text = console::numberText(count);
+  std::string text = text::numberText(count);
   if (text.starts_with(' ')) text.erase(0, 1);
   return text;
 }
@@ -25,7 +25,7 @@ std::string countText(float count) {
 // The line an item starts on: one more than the line ends before it.
 class LineCounter {
  public:
-  explicit LineCounter(const console::TextFile& file) : file_(file) {}
+  explicit LineCounter(const text::TextFile& file) : file_(file) {}
   long lineAt(std::size_t position) {
     const auto from = file_.bytes.begin() + static_cast<std::ptrdiff_t>(counted_);
     const auto to = file_.bytes.begin() + static_cast<std::ptrdiff_t>(position);
@@ -35,33 +35,33 @@ class LineCounter {
   }
 
  private:
-  const console::TextFile& file_;
+  const text::TextFile& file_;
   std::size_t counted_ = 0;
   long lines_ = 0;
 };
 
-void checkLevel(const console::GameDirectory& game, std::string_view file,
-                console::FindingReport& report) {
-  if (!console::locateDataFile(game, file, "openTextFile").status) {
+void checkLevel(const storage::GameDirectory& game, std::string_view file,
+                cli::FindingReport& report) {
+  if (!storage::locateDataFile(game, file, "openTextFile").status) {
     report.add({file, "", 0, "missing-level",
                 "is missing; the editor stops with File not found on this level"});
     return;
   }
-  console::TextFile text =
-      console::textFileOf(game.path(file), console::readDataFile(game, file, "openTextFile"));
+  text::TextFile text =
+      text::textFileOf(game.path(file), storage::readDataFile(game, file, "openTextFile"));
   float count = 0;
   try {
-    count = console::readNumberItem(text);
-  } catch (const console::FatalError& error) {
+    count = text::readNumberItem(text);
+  } catch (const base::FatalError& error) {
     report.add({file, "line", 1, "count-line",
                 std::string("the count line does not read as a count (") + error.what() + ")"});
     return;
   }
   LineCounter lines(text);
   int names = 0;
-  while (!console::atEndOfFile(text)) {
+  while (!text::atEndOfFile(text)) {
     const long line = lines.lineAt(text.position);
-    if (console::readTextItem(text).empty())
+    if (text::readTextItem(text).empty())
       report.add({file, "line", line, "empty-name", "holds an empty name"});
     ++names;
   }
@@ -86,13 +86,13 @@ void checkLevel(const console::GameDirectory& game, std::string_view file,
 
 }  // namespace
 
-void checkLevelFiles(const console::GameDirectory& game, console::FindingReport& report) {
+void checkLevelFiles(const storage::GameDirectory& game, cli::FindingReport& report) {
   for (const std::string_view file : levelFileNames) checkLevel(game, file, report);
 }
 
-int runCheck(const console::SubcommandRun& run) {
-  console::ReportOutput output(run.choice.output);
-  console::FindingReport report(output, run.choice.json);
+int runCheck(const cli::SubcommandRun& run) {
+  cli::ReportOutput output(run.choice.output);
+  cli::FindingReport report(output, run.choice.json);
   checkLevelFiles(run.game, report);
   return report.finish("monsters.1 to monsters.12");
 }

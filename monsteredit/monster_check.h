@@ -7,8 +7,8 @@
 namespace ordmon {
 
 // Reports every finding of the level files; throws FatalError when one cannot be read.
-void checkLevelFiles(const console::GameDirectory& game, console::FindingReport& report);
+void checkLevelFiles(const storage::GameDirectory& game, cli::FindingReport& report);
 
-int runCheck(const console::SubcommandRun& run);
+int runCheck(const cli::SubcommandRun& run);
 
 }  // namespace ordmon

@@ -10,7 +10,7 @@
 
 namespace ordmon {
 
-void exportMonsters(const console::GameDirectory& game, bool json, console::ReportOutput& output) {
+void exportMonsters(const storage::GameDirectory& game, bool json, cli::ReportOutput& output) {
   std::vector<MonsterList> levels;
   OrdmonState state;
   state.game = game;
@@ -19,12 +19,12 @@ void exportMonsters(const console::GameDirectory& game, bool json, console::Repo
     levels.push_back(state.monsters);
   }
   std::string text;
-  if (!json) console::appendCsvRow(text, std::array<std::string, 3>{"level", "number", "name"});
+  if (!json) text::appendCsvRow(text, std::array<std::string, 3>{"level", "number", "name"});
   for (int level = 1; level <= levelCount; ++level) {
     const MonsterList& list = levels[static_cast<std::size_t>(level - 1)];
     for (int number = 1; number <= list.monsterCount; ++number) {
       const std::string name =
-          console::utf8FromCp437(list.names[static_cast<std::size_t>(number - 1)]);
+          text::utf8FromCp437(list.names[static_cast<std::size_t>(number - 1)]);
       if (json) {
         nlohmann::ordered_json object;
         object["level"] = level;
@@ -33,7 +33,7 @@ void exportMonsters(const console::GameDirectory& game, bool json, console::Repo
         text += object.dump();
         text += '\n';
       } else {
-        console::appendCsvRow(
+        text::appendCsvRow(
             text, std::array<std::string, 3>{std::to_string(level), std::to_string(number), name});
       }
     }
@@ -42,8 +42,8 @@ void exportMonsters(const console::GameDirectory& game, bool json, console::Repo
   output.finish();
 }
 
-int runExport(const console::SubcommandRun& run) {
-  console::ReportOutput output(run.choice.output);
+int runExport(const cli::SubcommandRun& run) {
+  cli::ReportOutput output(run.choice.output);
   exportMonsters(run.game, run.choice.json, output);
   return 0;
 }

@@ -10,8 +10,8 @@
 namespace ordmon {
 
 // Loads all twelve levels as the editor does before writing anything. Throws FatalError.
-void exportMonsters(const console::GameDirectory& game, bool json, console::ReportOutput& output);
+void exportMonsters(const storage::GameDirectory& game, bool json, cli::ReportOutput& output);
 
-int runExport(const console::SubcommandRun& run);
+int runExport(const cli::SubcommandRun& run);
 
 }  // namespace ordmon

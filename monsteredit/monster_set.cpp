@@ -24,10 +24,10 @@ constexpr int refusedStatus = 1;
 const std::string where = "set";
 
 [[noreturn]] void badArguments(const std::string& message) {
-  throw console::FatalError(message +
-                                " (give LEVEL add NAME..., LEVEL delete NUMBER or "
-                                "LEVEL rename NUMBER NAME)",
-                            where);
+  throw base::FatalError(message +
+                             " (give LEVEL add NAME..., LEVEL delete NUMBER or "
+                             "LEVEL rename NUMBER NAME)",
+                         where);
 }
 
 int levelOf(const std::string& text) {
@@ -38,8 +38,8 @@ int levelOf(const std::string& text) {
 
 // A number as the editor's questions read it; nothing when it is none.
 std::optional<float> numberOf(const std::string& text) {
-  const console::ParsedNumber number = console::parseNumber(text);
-  if (number.status != console::NumberStatus::ok) return std::nullopt;
+  const text::ParsedNumber number = text::parseNumber(text);
+  if (number.status != text::NumberStatus::ok) return std::nullopt;
   return number.value;
 }
 
@@ -76,7 +76,7 @@ constexpr std::array<Operation, 3> operations{{
 void appendNames(std::string& out, const MonsterList& list) {
   for (int number = 1; number <= list.monsterCount; ++number)
     out += "  " + std::to_string(number) + ": " +
-           console::utf8FromCp437(list.names[static_cast<std::size_t>(number - 1)]) + "\n";
+           text::utf8FromCp437(list.names[static_cast<std::size_t>(number - 1)]) + "\n";
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& argu
   LevelChange change{state.monsters, std::nullopt};
   std::vector<std::string> values;
   for (std::size_t i = 2; i < arguments.size() && !change.refusal; ++i) {
-    if (auto bytes = console::cp437FromUtf8(arguments[i]))
+    if (auto bytes = text::cp437FromUtf8(arguments[i]))
       values.push_back(std::move(*bytes));
     else
       change.refusal = arguments[i] + ": holds a character that code page 437 has no glyph for";
@@ -106,16 +106,18 @@ LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& argu
   return change;
 }
 
-int runSet(const console::SubcommandRun& run) {
+int runSet(const cli::SubcommandRun& run) {
   OrdmonState state;
   state.game = run.game;
   LevelChange change = changeLevel(state, run.choice.arguments);
-  std::optional<console::GameLock> lock;
+  std::optional<storage::LockedGame> locked;
   if (!change.refusal && !run.choice.dryRun) {
     // Backed up as at a start, then changed afresh under the lock: on the level as it is once
     // every other tool's save is done.
-    backUpLevelFiles(run.game);
-    lock.emplace(console::lockForSaving(run.game, monsterFiles));
+    for (const std::string& line : backUpLevelFiles(run.game, run.choice.keep).lines)
+      run.note(line);
+    locked.emplace(storage::lockForSaving(run.game, monsterFiles));
+    for (const std::string& line : locked->recovered) run.note(line);
     state = OrdmonState{};
     state.game = run.game;
     change = changeLevel(state, run.choice.arguments);
@@ -128,8 +130,8 @@ int runSet(const console::SubcommandRun& run) {
   appendNames(text, change.before);
   text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";
   appendNames(text, state.monsters);
-  if (lock) saveMonsterLevel(state, *lock);
-  console::ReportOutput output;
+  if (locked) saveMonsterLevel(state, locked->lock);
+  cli::ReportOutput output;
   output.write(text);
   output.finish();
   return 0;

@@ -24,6 +24,6 @@ LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& argu
 // Prints the level's names before and after; --dry-run writes nothing, else the level files
 // are backed up as at a start and the level saved as the editor saves it. Gives 0, or 1 when
 // the change was refused.
-int runSet(const console::SubcommandRun& run);
+int runSet(const cli::SubcommandRun& run);
 
 }  // namespace ordmon

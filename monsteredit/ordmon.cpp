@@ -31,47 +31,32 @@ void showBackupNotice() {
 
 void startUp(OrdmonState& state) {
   console::clearScreen();
-  state.game = console::GameDirectory(console::readGameDirectory());
+  state.game =
+      storage::GameDirectory(storage::readGameDirectory(console::state().chosenGameDirectory));
   state.commandKey = ">";
   state.currentLevel = 1;
   showBackupNotice();
-  const bool recovered = backUpLevelFiles(state.game);
-  if (console::reportOtherOpenScreens(state.game) || recovered)
-    console::waitForTheRecoveryToBeRead();
+  const storage::StartReport report = backUpLevelFiles(
+      state.game, console::state().keptGenerations.value_or(storage::defaultKeptGenerations));
+  console::showLines(report.lines, report.waits);
 }
 
 }  // namespace
 
-bool backUpLevelFiles(const console::GameDirectory& game) {
-  bool recovered = false;
-  const console::GameLock lock = console::lockForStart(game, monsterFiles, recovered);
-  for (int level = 1; level <= levelCount; ++level) {
-    const std::string name(levelFileName(level));
-    console::removeStrayTemporaries(game, name, console::FileRole::data);
-    console::removeStrayTemporaries(game, name + "a", console::FileRole::backup);
-  }
-  for (int level = 1; level <= levelCount; ++level) {
-    const std::string path = game.path(levelFileName(level));
-    std::string line = "copy " + path;
-    line += ' ';
-    line += path;
-    line += 'a';
-    console::runCommand(game, line);
-  }
-  console::keepStartGeneration(lock);
-  return recovered;
+storage::StartReport backUpLevelFiles(const storage::GameDirectory& game, int keep) {
+  return storage::backUpAtStart(game, monsterFiles, levelBackups, keep);
 }
 
 int runOrdmon() {
   OrdmonState state;
   try {
     startUp(state);
-    const console::OpenScreenMark mark(state.game, monsterFiles);
+    const storage::OpenScreenMark mark(state.game, monsterFiles);
     do {
       runEditorCycle(state);
     } while (!quitChosen(state));
     return 0;
-  } catch (const console::FatalError& error) {
+  } catch (const base::FatalError& error) {
     console::fatalStop(error, moduleName);
     return 1;
   }

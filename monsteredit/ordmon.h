@@ -2,16 +2,16 @@
 #pragma once
 
 #include "game_directory.h"
+#include "start_backups.h"
 
 namespace ordmon {
 
 inline constexpr const char* moduleName = "ORDMON";
 
-// Copies monsters.1 to monsters.12 to monsters.1a to monsters.12a; a failed copy is reported
-// on the screen and the program goes on. A save that a kill interrupted is finished (or
-// undone) first, and the temporaries it left are cleared; gives whether there was one (a line
-// on the console says so).
-bool backUpLevelFiles(const console::GameDirectory& game);
+// What every start does after its notice, before anything is read (see start_backups.h), for
+// monsters.1 to monsters.12 and their backups monsters.1a to monsters.12a, keeping `keep`
+// backup generations.
+storage::StartReport backUpLevelFiles(const storage::GameDirectory& game, int keep);
 
 // Runs the monster editor on the current console; gives the exit status.
 int runOrdmon();

@@ -12,21 +12,21 @@ namespace ordmon {
 
 namespace {
 
-using console::reportOptions;
-using console::setOptions;
+using cli::reportOptions;
+using cli::setOptions;
 
-constexpr std::array<console::Subcommand, 6> subcommands{{
+constexpr std::array<cli::Subcommand, 6> subcommands{{
     {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
     {"export", "Print every level's monsters as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change one level: LEVEL add NAME..., LEVEL delete N or LEVEL rename N NAME",
      setOptions, runSet, "The level, the operation and its names or numbers"},
-    console::backupsSubcommand,
-    console::restoreSubcommand,
-    console::recoverSubcommand,
+    cli::backupsSubcommand,
+    cli::restoreSubcommand,
+    cli::recoverSubcommand,
 }};
 
 }  // namespace
 
-const console::ProgramCommandLine commandLine{info, subcommands, monsterFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles};
 
 }  // namespace ordmon

@@ -9,6 +9,6 @@
 
 namespace ordmon {
 
-extern const console::ProgramCommandLine commandLine;
+extern const cli::ProgramCommandLine commandLine;
 
 }  // namespace ordmon

@@ -19,7 +19,7 @@ struct MonsterList {
 };
 
 struct OrdmonState {
-  console::GameDirectory game;
+  storage::GameDirectory game;
   MonsterList monsters;
   int currentLevel = 1;        // 1 to levelCount
   std::string levelFileName;   // the file last loaded ("monsters.3"); saving always writes here

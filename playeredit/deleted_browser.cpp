@@ -139,7 +139,7 @@ void browseDeletedPlayers(EditorState& state) {
     return;
   }
   console::printText(
-      console::numberText(static_cast<float>(count)) + " deleted account(s) were found.",
+      text::numberText(static_cast<float>(count)) + " deleted account(s) were found.",
       console::endLine);
   console::printText("Press any key", console::endLine);
   console::waitKey();

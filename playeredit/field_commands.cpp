@@ -41,7 +41,7 @@ void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord
 
 std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
                                           PlayerRecord& player, StatusFields& status,
-                                          const console::GameDirectory& game, long recordNumber) {
+                                          const storage::GameDirectory& game, long recordNumber) {
   if (command.asking == Asking::keyPress && text == currentValue(command, player, status))
     return std::nullopt;
   const Ruling ruling = ruleOnText(command, {player, game, recordNumber}, text);

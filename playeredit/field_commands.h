@@ -289,6 +289,6 @@ void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord
 // alias is stored in the record only: the name list is the caller's.
 std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
                                           PlayerRecord& player, StatusFields& status,
-                                          const console::GameDirectory& game, long recordNumber);
+                                          const storage::GameDirectory& game, long recordNumber);
 
 }  // namespace ordedit

@@ -52,14 +52,14 @@ Ruling refused(const FieldCommand& command) {
 
 // The player's level, 1 to 12, when the level text's value is exactly one of them.
 std::optional<std::size_t> playerLevel(const PlayerRecord& player) {
-  const float value = console::numericValue(player.level);
+  const float value = text::numericValue(player.level);
   for (std::size_t level = 1; level <= levelCount; ++level)
     if (value == static_cast<float>(level)) return level;
   return std::nullopt;
 }
 
 std::string numberInForm(float value, NumberForm form) {
-  std::string text = console::numberText(value);
+  std::string text = text::numberText(value);
   switch (form) {
     case NumberForm::numberText:
       break;
@@ -89,7 +89,7 @@ std::optional<std::string> fittedNumberText(std::string text, float value, std::
 // The allowance for the level on top of the amount held, added in double precision. At the
 // top level the allowance is the ceiling less the amount, held in single precision.
 double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
-  const float amount = console::numericValue(amountText);
+  const float amount = text::numericValue(amountText);
   float allowance = 0;
   if (const auto level = playerLevel(player)) {
     const double entry = moneyAllowance[*level - 1];
@@ -99,7 +99,7 @@ double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
 }
 
 // Whether the search by alias finds `alias` in a record other than `ownRecord`.
-bool aliasTakenElsewhere(const console::GameDirectory& game, const std::string& alias,
+bool aliasTakenElsewhere(const storage::GameDirectory& game, const std::string& alias,
                          long ownRecord) {
   EditorState search;
   search.game = game;
@@ -140,8 +140,8 @@ Ruling moneyWithinLimit(const FieldCommand& command, const RuledRecord& record,
   const double number = answer.number;
   std::optional<std::string> text;
   if (number >= 0 && number <= limit)
-    text = fittedNumberText(console::numberText(answer.number), answer.number, command.width);
-  if (!text) return refused(std::string(command.refusal) + console::numberTextDouble(limit));
+    text = fittedNumberText(text::numberText(answer.number), answer.number, command.width);
+  if (!text) return refused(std::string(command.refusal) + text::numberTextDouble(limit));
   return accepted(std::move(*text));
 }
 
@@ -175,19 +175,19 @@ Ruling newAlias(const FieldCommand&, const RuledRecord& record, const Answer& an
 Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::string_view text) {
   if (command.asking != Asking::number && command.asking != Asking::numberAfterPrompt)
     return command.rule(command, record, {std::string(text)});
-  const console::ParsedNumber number = console::parseNumber(text);
+  const text::ParsedNumber number = text::parseNumber(text);
   switch (number.status) {
-    case console::NumberStatus::ok:
+    case text::NumberStatus::ok:
       break;
-    case console::NumberStatus::notANumber:
+    case text::NumberStatus::notANumber:
       return refused("Not a number.");
-    case console::NumberStatus::overflow:
+    case text::NumberStatus::overflow:
       return refused("Overflow");
   }
   return command.rule(command, record, {{}, number.value});
 }
 
-std::optional<std::string_view> aliasRefusal(const console::GameDirectory& game,
+std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
                                              const std::string& alias, long ownRecord) {
   if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";
   if (alias.empty()) return "A handle cannot be empty.";

@@ -32,7 +32,7 @@ struct Ruling {
 // the number of its record in players.dat, which the alias rule does not count as another's.
 struct RuledRecord {
   const PlayerRecord& player;
-  const console::GameDirectory& game;
+  const storage::GameDirectory& game;
   long recordNumber;
 };
 
@@ -68,7 +68,7 @@ Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::s
 // ends every search by alias, hiding the players after it; any letter case of the deleted
 // marker leaves the player deleted or opens a deleted record; and an alias the search already
 // finds in a record other than `ownRecord` would open that record instead.
-std::optional<std::string_view> aliasRefusal(const console::GameDirectory& game,
+std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
                                              const std::string& alias, long ownRecord);
 
 }  // namespace ordedit

@@ -31,8 +31,7 @@ void drawEntry(int number, const NameEntry& entry) {
     console::waitKey();
     console::clearScreen();
   }
-  console::printColoured("`$" + console::numberText(static_cast<float>(number)),
-                         console::stayOnLine);
+  console::printColoured("`$" + text::numberText(static_cast<float>(number)), console::stayOnLine);
   padToColumn(bbsNameColumn);
   console::printColoured(entry.bbsName, console::stayOnLine);
   padToColumn(aliasColumn);
@@ -50,7 +49,7 @@ void drawList(const NameList& list) {
   for (int k = 1; k <= count; ++k) drawEntry(k, list.entries[static_cast<std::size_t>(k - 1)]);
   // No colour code: the line shows in the colour the last entry left.
   console::printColoured(
-      console::numberText(static_cast<float>(count + 1)) + "   View deleted accounts",
+      text::numberText(static_cast<float>(count + 1)) + "   View deleted accounts",
       console::endLine);
   console::printColoured("`2What is the number to edit (0 to exit, -1 to redisplay entire list)",
                          console::stayOnLine);

@@ -3,5 +3,5 @@
 #include "ordedit_cli.h"
 
 int main(int argc, char** argv) {
-  return console::runFromCommandLine(argc, argv, ordedit::commandLine, ordedit::runOrdedit);
+  return cli::runFromCommandLine(argc, argv, ordedit::commandLine, ordedit::runOrdedit);
 }

@@ -27,12 +27,12 @@ NameEntry entryFromItem(const std::string& item) {
   return {item.substr(0, tilde == 0 ? 0 : tilde - 1), item.substr(tilde + 1)};
 }
 
-NameList readNameList(const console::GameDirectory& game) {
-  console::TextFile file = console::textFileOf(
-      game.path(nameListFileName), console::readDataFile(game, nameListFileName, "openTextFile"));
+NameList readNameList(const storage::GameDirectory& game) {
+  text::TextFile file = text::textFileOf(
+      game.path(nameListFileName), storage::readDataFile(game, nameListFileName, "openTextFile"));
   NameList list;
   list.loadedBytes = file.bytes;
-  while (!console::atEndOfFile(file)) list.entries.push_back(entryFromItem(readTextItem(file)));
+  while (!text::atEndOfFile(file)) list.entries.push_back(entryFromItem(readTextItem(file)));
   return list;
 }
 
@@ -48,7 +48,7 @@ std::string bytesToCarry(const std::string& now, const std::string& loaded) {
 // One line, in double quotes when it holds a comma (an alias typed in quotes may), so that it
 // reads back as one item.
 std::string nameLine(const NameEntry& entry) {
-  std::string line = console::fileItem(entry.bbsName + nameSeparator + entry.alias);
+  std::string line = text::fileItem(entry.bbsName + nameSeparator + entry.alias);
   line += lineEnd;
   return line;
 }
@@ -94,9 +94,9 @@ void loadNameList(EditorState& state) {
 // Lines the game appends meanwhile are kept: those already in the file are carried into the
 // new one, and those that reach the old file while the new one is being written are appended
 // to the new one once it has the name. A carried line makes the next check reload the list.
-console::FileChange nameListChange(const EditorState& state) {
-  console::FileChange change =
-      console::wholeFileChange(state.game, nameListFileName, {}, "rewriteNameList");
+storage::FileChange nameListChange(const EditorState& state) {
+  storage::FileChange change =
+      storage::wholeFileChange(state.game, nameListFileName, {}, "rewriteNameList");
   change.after =
       entriesText(state.nameList) + bytesToCarry(change.before, state.nameList.loadedBytes);
   change.carriesLateLines = true;
@@ -107,7 +107,7 @@ void noteNameListWritten(EditorState& state) {
   state.nameList.loadedBytes = entriesText(state.nameList);
 }
 
-std::optional<console::FileChange> renamedNameList(EditorState& state, int entryNumber,
+std::optional<storage::FileChange> renamedNameList(EditorState& state, int entryNumber,
                                                    const std::string& alias) {
   const auto index = editedEntryIndex(state, entryNumber);
   if (!index) return std::nullopt;
@@ -115,7 +115,7 @@ std::optional<console::FileChange> renamedNameList(EditorState& state, int entry
   return nameListChange(state);
 }
 
-std::optional<console::FileChange> nameListWithout(EditorState& state, int entryNumber) {
+std::optional<storage::FileChange> nameListWithout(EditorState& state, int entryNumber) {
   const auto index = editedEntryIndex(state, entryNumber);
   if (!index) return std::nullopt;
   auto& entries = state.nameList.entries;
@@ -124,8 +124,8 @@ std::optional<console::FileChange> nameListWithout(EditorState& state, int entry
   return nameListChange(state);
 }
 
-console::FileChange nameLineChange(const EditorState& state, const NameEntry& entry) {
-  return console::appendChange(state.game, nameListFileName, nameLine(entry), "appendNameLine");
+storage::FileChange nameLineChange(const EditorState& state, const NameEntry& entry) {
+  return storage::appendChange(state.game, nameListFileName, nameLine(entry), "appendNameLine");
 }
 
 }  // namespace ordedit

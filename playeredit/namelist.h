@@ -14,19 +14,19 @@ void loadNameList(EditorState& state);  // replaces the NameList; clears nameLis
 // The save's change to namelist.dat: entries 1 to nameCount, with what the game appended to
 // the file since it was loaded kept after them (also what it appends while the file is being
 // replaced). After the save, noteNameListWritten.
-console::FileChange nameListChange(const EditorState& state);
+storage::FileChange nameListChange(const EditorState& state);
 void noteNameListWritten(EditorState& state);
 
 // The save sequence's two changes to the list, applied in memory. When the game changed the
 // file since it was loaded, the change is applied to the file's fresh content instead, so that
 // no line the game added is lost; nothing when the entry is no longer there (the operator is
 // told so, and the file is left alone).
-std::optional<console::FileChange> renamedNameList(EditorState& state, int entryNumber,
+std::optional<storage::FileChange> renamedNameList(EditorState& state, int entryNumber,
                                                    const std::string& alias);
 // The last entry takes the removed one's place.
-std::optional<console::FileChange> nameListWithout(EditorState& state, int entryNumber);
+std::optional<storage::FileChange> nameListWithout(EditorState& state, int entryNumber);
 
 // Adds one line at the end of the file with a single append (reactivating a player).
-console::FileChange nameLineChange(const EditorState& state, const NameEntry& entry);
+storage::FileChange nameLineChange(const EditorState& state, const NameEntry& entry);
 
 }  // namespace ordedit

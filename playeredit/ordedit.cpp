@@ -28,56 +28,39 @@ constexpr std::array<std::string_view, 3> backupNotice{
     "If an error occurs or you wish to undo changes rename the files.",
 };
 
-struct BackedUpFile {
-  std::string_view data;
-  std::string_view backup;
-};
-
-constexpr std::array<BackedUpFile, 2> backedUpFiles{{
-    {"namelist.dat", "namelist.fbl"},
-    {"players.dat", "players.fbl"},
+constexpr std::array<storage::BackupCopy, 2> backedUpFiles{{
+    {nameListFileName, "namelist.fbl"},
+    {playerFileName, "players.fbl"},
 }};
 
 void startUp(EditorState& state) {
   console::clearScreen();
-  state.game = console::GameDirectory(console::readGameDirectory());
+  state.game =
+      storage::GameDirectory(storage::readGameDirectory(console::state().chosenGameDirectory));
   state.nameListStale = true;
   for (std::string_view line : backupNotice) console::printColoured(line, console::endLine);
   console::printText("Press any key", console::stayOnLine);
   console::waitKey();
-  const bool recovered = backUpPlayerFiles(state.game);
-  if (console::reportOtherOpenScreens(state.game) || recovered)
-    console::waitForTheRecoveryToBeRead();
+  const storage::StartReport report = backUpPlayerFiles(
+      state.game, console::state().keptGenerations.value_or(storage::defaultKeptGenerations));
+  console::showLines(report.lines, report.waits);
 }
 
 }  // namespace
 
-bool backUpPlayerFiles(const console::GameDirectory& game) {
-  bool recovered = false;
-  const console::GameLock lock = console::lockForStart(game, playerFiles, recovered);
-  for (const auto& file : backedUpFiles) {
-    console::removeStrayTemporaries(game, file.data, console::FileRole::data);
-    console::removeStrayTemporaries(game, file.backup, console::FileRole::backup);
-  }
-  for (const auto& file : backedUpFiles) {
-    std::string line = "copy " + game.path(file.data);
-    line += ' ';
-    line += game.path(file.backup);
-    console::runCommand(game, line);
-  }
-  console::keepStartGeneration(lock);
-  return recovered;
+storage::StartReport backUpPlayerFiles(const storage::GameDirectory& game, int keep) {
+  return storage::backUpAtStart(game, playerFiles, backedUpFiles, keep);
 }
 
 int runOrdedit() {
   EditorState state;
   try {
     startUp(state);
-    const console::OpenScreenMark mark(state.game, playerFiles);
+    const storage::OpenScreenMark mark(state.game, playerFiles);
     while (const auto chosen = showPlayerList(state))
       editPlayer(state, chosen->alias, chosen->bbsName);
     return 0;
-  } catch (const console::FatalError& error) {
+  } catch (const base::FatalError& error) {
     console::fatalStop(error, moduleName);
     return 1;
   }

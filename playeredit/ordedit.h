@@ -2,16 +2,15 @@
 #pragma once
 
 #include "game_directory.h"
+#include "start_backups.h"
 
 namespace ordedit {
 
 inline constexpr const char* moduleName = "ORDEDIT";
 
-// What every start does after its notice, before anything is read, under the lock: finishes (or
-// undoes) a save a kill interrupted, copies namelist.dat and players.dat to their .fbl backups
-// (a failed copy is reported on the console and the program goes on) and keeps a backup
-// generation. Gives whether a save was finished or undone (a line on the console says so).
-bool backUpPlayerFiles(const console::GameDirectory& game);
+// What every start does after its notice, before anything is read (see start_backups.h), for
+// namelist.dat and players.dat and their .fbl backups, keeping `keep` backup generations.
+storage::StartReport backUpPlayerFiles(const storage::GameDirectory& game, int keep);
 
 // Runs the player editor on the current console; gives the exit status.
 int runOrdedit();

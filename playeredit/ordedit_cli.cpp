@@ -12,21 +12,21 @@ namespace ordedit {
 
 namespace {
 
-using console::reportOptions;
-using console::setOptions;
+using cli::reportOptions;
+using cli::setOptions;
 
-constexpr std::array<console::Subcommand, 6> subcommands{{
+constexpr std::array<cli::Subcommand, 6> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
     {"export", "Print every player as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
      "The alias, then FIELD=VALUE for each change (fields named as export names them)"},
-    console::backupsSubcommand,
-    console::restoreSubcommand,
-    console::recoverSubcommand,
+    cli::backupsSubcommand,
+    cli::restoreSubcommand,
+    cli::recoverSubcommand,
 }};
 
 }  // namespace
 
-const console::ProgramCommandLine commandLine{info, subcommands, playerFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles};
 
 }  // namespace ordedit

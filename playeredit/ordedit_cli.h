@@ -9,6 +9,6 @@
 
 namespace ordedit {
 
-extern const console::ProgramCommandLine commandLine;
+extern const cli::ProgramCommandLine commandLine;
 
 }  // namespace ordedit

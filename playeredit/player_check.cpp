@@ -20,7 +20,7 @@ namespace {
 constexpr int nameListCapacity = 50;
 
 std::string quoted(std::string_view cp437) {
-  return "\"" + console::utf8FromCp437(cp437) + "\"";
+  return "\"" + text::utf8FromCp437(cp437) + "\"";
 }
 
 // A line's shape that does not read back as one entry, in the order the reader meets them.
@@ -44,7 +44,7 @@ std::optional<LineFault> lineFault(std::string_view line, bool endsWithCarriageR
   return std::nullopt;
 }
 
-void checkNameLines(const std::string& bytes, console::FindingReport& report) {
+void checkNameLines(const std::string& bytes, cli::FindingReport& report) {
   long number = 0;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t feed = bytes.find('\n', start);
@@ -62,8 +62,8 @@ void checkNameLines(const std::string& bytes, console::FindingReport& report) {
 // The values of a record that an edit screen opens which its own command would refuse, were
 // the operator to type them again; and a status string that does not end in its "|". The alias
 // is left to the name-list findings (its rule searches the whole file for every record).
-void checkValues(const console::GameDirectory& game, long number, std::string_view record,
-                 console::FindingReport& report) {
+void checkValues(const storage::GameDirectory& game, long number, std::string_view record,
+                 cli::FindingReport& report) {
   const PlayerRecord player = playerFromRecord(record);
   if (player.statusString.size() != statusStringWidth || player.statusString.back() != '|')
     report.add({playerFileName, "record", number, "status-shape",
@@ -91,8 +91,8 @@ struct RecordTally {
   long partialBytes = 0;     // of a partial last record
 };
 
-void checkRecords(const console::GameDirectory& game, const NameList& list,
-                  console::FindingReport& report) {
+void checkRecords(const storage::GameDirectory& game, const NameList& list,
+                  cli::FindingReport& report) {
   RecordOpeners openers(list);
   RecordTally tally;
   RecordScan scan(game);
@@ -137,7 +137,7 @@ void checkRecords(const console::GameDirectory& game, const NameList& list,
 
 }  // namespace
 
-void checkPlayerFiles(const console::GameDirectory& game, console::FindingReport& report) {
+void checkPlayerFiles(const storage::GameDirectory& game, cli::FindingReport& report) {
   EditorState state;
   state.game = game;
   loadNameList(state);
@@ -149,9 +149,9 @@ void checkPlayerFiles(const console::GameDirectory& game, console::FindingReport
   checkRecords(game, state.nameList, report);
 }
 
-int runCheck(const console::SubcommandRun& run) {
-  console::ReportOutput output(run.choice.output);
-  console::FindingReport report(output, run.choice.json);
+int runCheck(const cli::SubcommandRun& run) {
+  cli::ReportOutput output(run.choice.output);
+  cli::FindingReport report(output, run.choice.json);
   checkPlayerFiles(run.game, report);
   return report.finish("namelist.dat and players.dat");
 }

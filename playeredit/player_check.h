@@ -7,8 +7,8 @@
 namespace ordedit {
 
 // Reports every finding of the two files; throws FatalError when one cannot be read.
-void checkPlayerFiles(const console::GameDirectory& game, console::FindingReport& report);
+void checkPlayerFiles(const storage::GameDirectory& game, cli::FindingReport& report);
 
-int runCheck(const console::SubcommandRun& run);
+int runCheck(const cli::SubcommandRun& run);
 
 }  // namespace ordedit

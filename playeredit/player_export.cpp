@@ -38,14 +38,14 @@ struct ExportedRecord {
 // A text that is not its own UTF-8 is turned into UTF-8 in `utf8`, which keeps its room from
 // field to field.
 void appendCsv(std::string& out, const ExportedRecord& record, std::string& utf8) {
-  console::CsvRowWriter row(out);
+  text::CsvRowWriter row(out);
   const auto put = [&](std::string_view cp437) {
-    if (console::isOwnUtf8(cp437)) {
+    if (text::isOwnUtf8(cp437)) {
       row.field(cp437);
       return;
     }
     utf8.clear();
-    console::appendUtf8FromCp437(utf8, cp437);
+    text::appendUtf8FromCp437(utf8, cp437);
     row.field(utf8);
   };
   put(std::to_string(record.number));
@@ -83,7 +83,7 @@ class JsonLine {
     *number_ = record.number;
     *deleted_ = record.deleted;
     if (record.bbsName)
-      *bbsName_ = console::utf8FromCp437(*record.bbsName);
+      *bbsName_ = text::utf8FromCp437(*record.bbsName);
     else
       *bbsName_ = nullptr;
     for (std::size_t i = 0; i < recordFields.size(); ++i)
@@ -98,7 +98,7 @@ class JsonLine {
  private:
   static void setText(std::string& value, std::string_view cp437) {
     value.clear();
-    console::appendUtf8FromCp437(value, cp437);
+    text::appendUtf8FromCp437(value, cp437);
   }
 
   nlohmann::ordered_json object_;
@@ -115,8 +115,7 @@ constexpr std::size_t outputBlock = std::size_t{1} << 16;
 
 }  // namespace
 
-void exportPlayers(const console::GameDirectory& game, ExportForm form,
-                   console::ReportOutput& output) {
+void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::ReportOutput& output) {
   EditorState state;
   state.game = game;
   loadNameList(state);
@@ -124,7 +123,7 @@ void exportPlayers(const console::GameDirectory& game, ExportForm form,
   RecordScan scan(game);
 
   std::string text;
-  if (form == ExportForm::csv) console::appendCsvRow(text, headerRow());
+  if (form == ExportForm::csv) text::appendCsvRow(text, headerRow());
   ExportedRecord exported;
   std::string utf8;
   JsonLine jsonLine;
@@ -152,8 +151,8 @@ void exportPlayers(const console::GameDirectory& game, ExportForm form,
   output.finish();
 }
 
-int runExport(const console::SubcommandRun& run) {
-  console::ReportOutput output(run.choice.output);
+int runExport(const cli::SubcommandRun& run) {
+  cli::ReportOutput output(run.choice.output);
   exportPlayers(run.game, run.choice.json ? ExportForm::json : ExportForm::csv, output);
   return 0;
 }

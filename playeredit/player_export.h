@@ -14,9 +14,8 @@ enum class ExportForm { csv, json };
 
 // Streams the records in blocks: memory stays the same whatever the file's size. Throws
 // FatalError.
-void exportPlayers(const console::GameDirectory& game, ExportForm form,
-                   console::ReportOutput& output);
+void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::ReportOutput& output);
 
-int runExport(const console::SubcommandRun& run);
+int runExport(const cli::SubcommandRun& run);
 
 }  // namespace ordedit

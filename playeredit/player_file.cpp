@@ -45,20 +45,20 @@ constexpr std::size_t recordsPerBlock = 1024;
 struct PlayerFile {
   std::string path;
   std::string where;
-  console::FileDescriptor file;
+  base::FileDescriptor file;
   int fd;
 
   PlayerFile(const EditorState& state, int access, std::string operation)
       : path(state.game.path(playerFileName)),
         where(std::move(operation)),
-        file(console::openDataFile(state.game, playerFileName, access | O_CREAT, where)),
+        file(storage::openDataFile(state.game, playerFileName, access | O_CREAT, where)),
         fd(file.get()) {}
 };
 
 off_t recordOffset(long recordNumber, const std::string& where, const std::string& path) {
   constexpr long lastNumber = std::numeric_limits<off_t>::max() / static_cast<off_t>(recordSize);
   if (recordNumber < 1 || recordNumber > lastNumber)
-    throw console::FatalError("Bad record number", console::locationOf(where, path));
+    throw base::FatalError("Bad record number", base::locationOf(where, path));
   return static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(recordSize);
 }
 
@@ -71,7 +71,7 @@ std::size_t readFully(int fd, off_t offset, std::string& buffer, const std::stri
         pread(fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
     if (n < 0) {
       if (errno == EINTR) continue;
-      console::throwFileError(errno, path, where);
+      base::throwFileError(errno, path, where);
     }
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
@@ -123,7 +123,7 @@ class RecordWindows {
   void finish() { file_.finish(); }
 
  private:
-  console::MappedFile file_;
+  storage::MappedFile file_;
   std::size_t perWindow_;
   std::size_t first_ = 0;
   std::string_view bytes_;
@@ -198,7 +198,7 @@ std::optional<std::size_t> firstRecordWithAlias(RecordWindows& windows, std::str
 
 // A fight count of zero or less (an empty or non-numeric text included) becomes "0".
 void normaliseFightCount(std::string& count) {
-  if (console::numericValue(count) <= 0)
+  if (text::numericValue(count) <= 0)
     count.assign(1, '0');  // not = "0": GCC 12 at -O2 warns wrongly (-Wrestrict) on that
 }
 
@@ -323,9 +323,9 @@ PlayerRecord playerFromRecord(std::string_view record) {
   return player;
 }
 
-RecordScan::RecordScan(const console::GameDirectory& game)
+RecordScan::RecordScan(const storage::GameDirectory& game)
     : path_(game.path(playerFileName)),
-      file_(console::openDataFile(game, playerFileName, O_RDONLY, "scanRecords")) {}
+      file_(storage::openDataFile(game, playerFileName, O_RDONLY, "scanRecords")) {}
 
 bool RecordScan::next(std::string_view& record) {
   if (used_ == held_) {
@@ -341,12 +341,12 @@ bool RecordScan::next(std::string_view& record) {
   return true;
 }
 
-console::FileChange recordChange(const EditorState& state, long recordNumber,
+storage::FileChange recordChange(const EditorState& state, long recordNumber,
                                  const FinalRecord& finalRecord) {
   const off_t offset =
       recordOffset(recordNumber, "savePlayerRecord", state.game.path(playerFileName));
-  console::FileChange change =
-      console::regionChange(state.game, playerFileName, offset, recordSize, "savePlayerRecord");
+  storage::FileChange change =
+      storage::regionChange(state.game, playerFileName, offset, recordSize, "savePlayerRecord");
   change.after = fitToWidth(finalRecord(change.before), recordSize);
   return change;
 }

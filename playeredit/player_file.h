@@ -21,7 +21,7 @@ inline constexpr std::size_t recordSize = 240;
 inline constexpr std::string_view nameListFileName = "namelist.dat";
 inline constexpr std::string_view playerFileName = "players.dat";
 inline constexpr std::array<std::string_view, 2> playerFileNames{nameListFileName, playerFileName};
-inline constexpr console::ProgramFiles playerFiles{"ordedit", playerFileNames};
+inline constexpr storage::ProgramFiles playerFiles{"ordedit", playerFileNames};
 
 // The alias of a deleted player's record: it keeps its place in the file.
 inline constexpr std::string_view deletedMarker = "DELETED2";
@@ -132,7 +132,7 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias);
 using FinalRecord = std::function<std::string(std::string_view stored)>;
 // The save's change of record `recordNumber`: the bytes `finalRecord` gives, cut or padded to
 // 240. Throws FatalError for a number that names no record.
-console::FileChange recordChange(const EditorState& state, long recordNumber,
+storage::FileChange recordChange(const EditorState& state, long recordNumber,
                                  const FinalRecord& finalRecord);
 std::string recordBytes(const PlayerRecord& player);  // the 240 bytes the record is written as
 
@@ -164,7 +164,7 @@ void loadFromRecord(std::string_view record, PlayerRecord& player);
 // here, never created.
 class RecordScan {
  public:
-  explicit RecordScan(const console::GameDirectory& game);  // throws FatalError
+  explicit RecordScan(const storage::GameDirectory& game);  // throws FatalError
 
   // The next record (fewer than 240 bytes for a partial last one); false at the end. The view
   // lasts until the next call. Throws FatalError.
@@ -173,7 +173,7 @@ class RecordScan {
 
  private:
   std::string path_;
-  console::FileDescriptor file_;
+  base::FileDescriptor file_;
   std::string block_;
   std::size_t held_ = 0;  // bytes of block_ read from the file
   std::size_t used_ = 0;  // bytes of them given out

@@ -47,9 +47,8 @@ std::optional<std::string> applyValue(EditorState& state, StatusFields& status,
   const FieldCommand* command = fieldCommandNamed(name);
   const std::string* held = heldValue(name, player, status);
   if (!command && !held)
-    throw console::FatalError("No field " + name + " (the fields are export's column names)",
-                              where);
-  const auto text = console::cp437FromUtf8(value);
+    throw base::FatalError("No field " + name + " (the fields are export's column names)", where);
+  const auto text = text::cp437FromUtf8(value);
   if (!text) return "holds a character that code page 437 has no glyph for";
   if (*text == (command ? currentValue(*command, player, status) : *held)) return std::nullopt;
   if (!command) return "no command of the edit screen changes it";
@@ -72,8 +71,8 @@ void appendValue(std::string& out, std::string_view name, const std::string& bef
                  const std::string& after) {
   out += "  ";
   out += name;
-  out += ": \"" + console::utf8FromCp437(before) + "\"";
-  if (after != before) out += " -> \"" + console::utf8FromCp437(after) + "\"";
+  out += ": \"" + text::utf8FromCp437(before) + "\"";
+  if (after != before) out += " -> \"" + text::utf8FromCp437(after) + "\"";
   out += '\n';
 }
 
@@ -94,16 +93,16 @@ std::string recordText(const PlayerChange& change, const PlayerRecord& after) {
 
 PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& arguments) {
   if (arguments.size() < 2)
-    throw console::FatalError("Give an alias and at least one FIELD=VALUE", where);
-  const auto alias = console::cp437FromUtf8(arguments[0]);
+    throw base::FatalError("Give an alias and at least one FIELD=VALUE", where);
+  const auto alias = text::cp437FromUtf8(arguments[0]);
   loadNameList(state);
   state.selectedEntry = alias ? nameEntryOf(state.nameList, *alias) : 0;
   if (state.selectedEntry == 0)
-    throw console::FatalError("No entry of the name list has the alias " + arguments[0],
-                              console::locationOf(where, state.game.path(nameListFileName)));
+    throw base::FatalError("No entry of the name list has the alias " + arguments[0],
+                           base::locationOf(where, state.game.path(nameListFileName)));
   if (!findPlayerByAlias(state, *alias))
-    throw console::FatalError("No player record found for " + arguments[0],
-                              console::locationOf(where, state.game.path(playerFileName)));
+    throw base::FatalError("No player record found for " + arguments[0],
+                           base::locationOf(where, state.game.path(playerFileName)));
   state.loadedPlayer = state.currentPlayer;  // what the save merges the game's changes with
   PlayerChange change;
   change.before = state.currentPlayer;
@@ -111,8 +110,7 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::size_t equals = argument.find('=');
-    if (equals == std::string::npos)
-      throw console::FatalError("Not FIELD=VALUE: " + argument, where);
+    if (equals == std::string::npos) throw base::FatalError("Not FIELD=VALUE: " + argument, where);
     const std::string name = argument.substr(0, equals);
     if (auto refusal = applyValue(state, change.status, name, argument.substr(equals + 1)))
       change.refusals.push_back(name + ": " + *refusal);
@@ -121,13 +119,14 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
   return change;
 }
 
-int runSet(const console::SubcommandRun& run) {
+int runSet(const cli::SubcommandRun& run) {
   EditorState state;
   state.game = run.game;
   PlayerChange change = changePlayer(state, run.choice.arguments);
   if (change.refusals.empty() && change.changesSomething && !run.choice.dryRun) {
     // Backed up as at a start, which may finish a save a kill interrupted: then afresh.
-    backUpPlayerFiles(run.game);
+    for (const std::string& line : backUpPlayerFiles(run.game, run.choice.keep).lines)
+      run.note(line);
     state = EditorState{};
     state.game = run.game;
     change = changePlayer(state, run.choice.arguments);
@@ -144,8 +143,8 @@ int runSet(const console::SubcommandRun& run) {
   else if (run.choice.dryRun)
     header += " (dry run, nothing written)";
   else if (!saveActivePlayer(state, change.status, after.alias != change.before.alias))
-    return console::subcommandErrorStatus;  // the record holds another player now, as reported
-  console::ReportOutput output;
+    return cli::subcommandErrorStatus;  // the record holds another player now, as reported
+  cli::ReportOutput output;
   output.write(header + "\n" + recordText(change, after));
   output.finish();
   return 0;

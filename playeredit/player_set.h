@@ -27,6 +27,6 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
 // All the values or none: prints the record with each change; --dry-run writes nothing, else
 // the files are backed up as at a start and the player is saved as the edit screen saves it.
 // Gives 0, or 1 when a value was refused.
-int runSet(const console::SubcommandRun& run);
+int runSet(const cli::SubcommandRun& run);
 
 }  // namespace ordedit

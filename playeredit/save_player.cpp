@@ -52,8 +52,8 @@ void reportConflicts(const std::vector<MergeConflict>& conflicts) {
 // anything was written. When the record holds another player now, the operator is told, and
 // the name list in memory (which may show a rename or removal that was not written) is read
 // again before the list is next shown.
-bool saveMerged(EditorState& state, const console::GameLock& lock,
-                std::optional<console::FileChange> nameList, long recordNumber) {
+bool saveMerged(EditorState& state, const storage::GameLock& lock,
+                std::optional<storage::FileChange> nameList, long recordNumber) {
   std::vector<MergeConflict> conflicts;
   try {
     savePlayerTransaction(state, lock, std::move(nameList), recordNumber,
@@ -75,8 +75,10 @@ bool saveMerged(EditorState& state, const console::GameLock& lock,
 // The record is written even when nothing changed. The changes are planned under the lock, on
 // what the files hold once every other tool's save is done.
 bool saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged) {
-  const console::GameLock lock = console::lockForSaving(state.game, playerFiles);
-  std::optional<console::FileChange> nameList;
+  const storage::LockedGame locked = storage::lockForSaving(state.game, playerFiles);
+  console::showLines(locked.recovered, false);
+  const storage::GameLock& lock = locked.lock;
+  std::optional<storage::FileChange> nameList;
   if (aliasChanged)
     nameList = state.currentPlayer.alias == deletedMarker
                    ? nameListWithout(state, state.selectedEntry)
@@ -92,22 +94,24 @@ bool saveActivePlayer(EditorState& state, const StatusFields& status, bool alias
 // save failed), it is not added twice: reviving the record again completes that reactivation.
 void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusFields& status,
                        long recordNumber) {
-  const console::GameLock lock = console::lockForSaving(state.game, playerFiles);
+  const storage::LockedGame locked = storage::lockForSaving(state.game, playerFiles);
+  console::showLines(locked.recovered, false);
+  const storage::GameLock& lock = locked.lock;
   loadNameList(state);  // as it is now, another tool's saves included
-  std::optional<console::FileChange> nameLine;
+  std::optional<storage::FileChange> nameLine;
   if (!holdsEntry(state.nameList, entry)) nameLine = nameLineChange(state, entry);
   state.currentPlayer.statusString = packStatusString(status);
   state.nameListStale = true;
   saveMerged(state, lock, std::move(nameLine), recordNumber);
 }
 
-void savePlayerTransaction(EditorState& state, const console::GameLock& lock,
-                           std::optional<console::FileChange> nameList, long recordNumber,
+void savePlayerTransaction(EditorState& state, const storage::GameLock& lock,
+                           std::optional<storage::FileChange> nameList, long recordNumber,
                            const FinalRecord& finalRecord) {
-  std::vector<console::FileChange> changes;
+  std::vector<storage::FileChange> changes;
   if (nameList) changes.push_back(std::move(*nameList));
   changes.push_back(recordChange(state, recordNumber, finalRecord));
-  console::saveChanges(lock, changes, "savePlayer");
+  storage::saveChanges(lock, changes, "savePlayer");
   clearPlayerRecord(state.currentPlayer);
 }
 

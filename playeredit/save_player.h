@@ -31,8 +31,8 @@ void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusF
 // change, if any, and record `recordNumber` as `finalRecord` gives it, written all or nothing;
 // then currentPlayer is cleared. `finalRecord` runs before anything is written, so what it
 // throws leaves both files untouched. Throws FatalError with both files as they were.
-void savePlayerTransaction(EditorState& state, const console::GameLock& lock,
-                           std::optional<console::FileChange> nameList, long recordNumber,
+void savePlayerTransaction(EditorState& state, const storage::GameLock& lock,
+                           std::optional<storage::FileChange> nameList, long recordNumber,
                            const FinalRecord& finalRecord);
 
 }  // namespace ordedit

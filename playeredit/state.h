@@ -75,7 +75,7 @@ struct DeletedBrowsing {
 };
 
 struct EditorState {
-  console::GameDirectory game;
+  storage::GameDirectory game;
   NameList nameList;
   bool nameListStale = true;
   int selectedEntry = 0;

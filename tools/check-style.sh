@@ -13,7 +13,7 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
   exit 1
 fi
 
-mapfile -t checked < <(git ls-files --cached --others --exclude-standard 'console/*.cpp' 'playeredit/*.cpp' 'monsteredit/*.cpp')
+mapfile -t checked < <(git ls-files --cached --others --exclude-standard 'base/*.cpp' 'text/*.cpp' 'storage/*.cpp' 'terminal/*.cpp' 'cli/*.cpp' 'playeredit/*.cpp' 'monsteredit/*.cpp')
 jobs=$(nproc 2>/dev/null || echo 2)
 # The build's flags are GCC's: clang-tidy is told to pass over the warning options clang lacks
 # (-Wno-restrict), which a -Werror build would otherwise turn into errors.

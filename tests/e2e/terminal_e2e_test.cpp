@@ -475,7 +475,7 @@ TEST(TerminalE2ETest, EveryByteShowsAsItsGlyphOrAnAsciiStandIn) {
       const std::string& name = level.names[entry - 1];
       for (std::size_t i = 0; i < name.size(); ++i) {
         const auto byte = static_cast<std::uint8_t>(name[i]);
-        const char32_t glyph = console::glyphOf(byte);
+        const char32_t glyph = text::glyphOf(byte);
         const char32_t shown = session.cellAt(row, column + static_cast<int>(i)).character;
         if (c.unicode || glyph < 0x80) {
           EXPECT_EQ(shown, glyph) << c.lang << " byte " << int{byte};

@@ -209,7 +209,7 @@ TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
   close(report[1]);
 
   ordedit::EditorState state;
-  state.game = console::GameDirectory(dir.prefix());
+  state.game = storage::GameDirectory(dir.prefix());
   const GamePlaying gamePlaying{play[1], played[0]};
   for (int number = 1; number <= editorPlayers; ++number) editPlayer(state, gamePlaying, number);
 

@@ -55,7 +55,7 @@ constexpr std::array<FileCase, 7> fileCases{{
 }};
 
 constexpr std::array<std::string_view, 1> dataFileNames{"data.dat"};
-constexpr console::ProgramFiles dataFiles{"metadatatest", dataFileNames};
+constexpr storage::ProgramFiles dataFiles{"metadatatest", dataFileNames};
 
 struct Writer {
   const char* label;
@@ -77,16 +77,16 @@ bool isLeftOver(const fs::path& path) {
 constexpr std::array<Writer, 3> writers{{
     {"saveChanges", "data.dat",
      [](const test_support::GameDirectory& dir) {
-       const console::GameDirectory game(dir.prefix());
-       const console::GameLock lock(game, dataFiles);
-       console::saveChanges(
-           lock, {console::wholeFileChange(game, "data.dat", "new content\r\n", "test")}, "test");
+       const storage::GameDirectory game(dir.prefix());
+       const storage::GameLock lock(game, dataFiles);
+       storage::saveChanges(
+           lock, {storage::wholeFileChange(game, "data.dat", "new content\r\n", "test")}, "test");
      },
      "old content\r\n", "new content\r\n"},
     {"the edit screen's rename", "namelist.dat",
      [](const test_support::GameDirectory& dir) {
        ordedit::EditorState state;
-       state.game = console::GameDirectory(dir.prefix());
+       state.game = storage::GameDirectory(dir.prefix());
        ordedit::loadNameList(state);
        state.selectedEntry = 1;
        ordedit::findPlayerByAlias(state, "Ann");
@@ -107,7 +107,7 @@ constexpr std::array<Writer, 3> writers{{
     {"saveMonsterLevel", "monsters.3",
      [](const test_support::GameDirectory& dir) {
        ordmon::OrdmonState state;
-       state.game = console::GameDirectory(dir.prefix());
+       state.game = storage::GameDirectory(dir.prefix());
        ordmon::loadMonsterLevel(state, 3);
        state.monsters.names[0] = "Bat";
        ordmon::saveMonsterLevel(state);
@@ -269,7 +269,7 @@ std::string rewriteAs(uid_t user, const Writer& writer, const test_support::Game
     std::string message;
     try {
       writer.rewrite(dir);
-    } catch (const console::FatalError& error) {
+    } catch (const base::FatalError& error) {
       message = error.what();
     }
     (void)!write(pipeEnds[1], message.data(), message.size());
@@ -345,19 +345,19 @@ TEST(MetadataTest, AnotherOperatorFinishesASaveInterruptedInASharedDirectory) {
   const Writer killedAfterTheJournal{
       "writeJournal", "namelist.dat",
       [](const test_support::GameDirectory& dir) {
-        const console::GameDirectory game(dir.prefix());
-        std::vector<console::JournalEntry> entries(1);
+        const storage::GameDirectory game(dir.prefix());
+        std::vector<storage::JournalEntry> entries(1);
         entries[0].change =
-            console::wholeFileChange(game, "namelist.dat", "new content\r\n", "test");
+            storage::wholeFileChange(game, "namelist.dat", "new content\r\n", "test");
         entries[0].identity =
-            console::identityAt(console::locateDataFile(game, "namelist.dat", "test"));
-        console::writeJournal(game, ordedit::playerFiles, std::move(entries));
+            storage::identityAt(storage::locateDataFile(game, "namelist.dat", "test"));
+        storage::writeJournal(game, ordedit::playerFiles, std::move(entries));
       },
       "", ""};
   const Writer nextStart{"recoverInterruptedSaves", "namelist.dat",
                          [](const test_support::GameDirectory& dir) {
-                           const console::GameDirectory game(dir.prefix());
-                           console::lockForSaving(game, ordedit::playerFiles);
+                           const storage::GameDirectory game(dir.prefix());
+                           storage::lockForSaving(game, ordedit::playerFiles);
                          },
                          "", ""};
   for (const Case& c : {Case{"group directory", 02775, fileOwner},
@@ -402,7 +402,7 @@ TEST(MetadataTest, ABackupReplacesALinkAtItsNameAndNeverWritesThroughIt) {
     else
       fs::create_symlink(victim, dir.game() / "namelist.fbl");
 
-    console::runCommand(console::GameDirectory(dir.prefix()),
+    storage::runCommand(storage::GameDirectory(dir.prefix()),
                         "copy " + dir.prefix() + "namelist.dat " + dir.prefix() + "namelist.fbl");
 
     EXPECT_FALSE(fs::is_symlink(dir.game() / "namelist.fbl"));

@@ -38,7 +38,7 @@ TEST(RecordIsolationTest, SavingRecordKChangesOnlyTheBytesOfRecordK) {
     const std::string before = playersFile();
     dir.write("players.dat", before);
     ordedit::EditorState state;
-    state.game = console::GameDirectory(dir.prefix());
+    state.game = storage::GameDirectory(dir.prefix());
 
     ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Player" + std::to_string(number)));
     ASSERT_EQ(state.foundRecordNumber, number);

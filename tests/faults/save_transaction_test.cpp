@@ -58,37 +58,37 @@ bool journalLeft(const test_support::GameDirectory& dir) {
   return false;
 }
 
-console::FileIdentity identityOf(const console::GameDirectory& game, const std::string& name) {
-  return console::identityAt(console::locateDataFile(game, name, "test"));
+storage::FileIdentity identityOf(const storage::GameDirectory& game, const std::string& name) {
+  return storage::identityAt(storage::locateDataFile(game, name, "test"));
 }
 
 // The rename of Ann to Annie, journalled as the editor journals it and left as a kill leaves
 // it: the journal closed in the states given.
-void leaveJournal(const test_support::GameDirectory& dir, console::Direction direction,
-                  console::ChangeState listState, console::ChangeState recordState) {
-  const console::GameDirectory game(dir.prefix());
-  std::vector<console::JournalEntry> entries(2);
-  entries[0].change = console::wholeFileChange(game, "namelist.dat", newList, "test");
+void leaveJournal(const test_support::GameDirectory& dir, storage::Direction direction,
+                  storage::ChangeState listState, storage::ChangeState recordState) {
+  const storage::GameDirectory game(dir.prefix());
+  std::vector<storage::JournalEntry> entries(2);
+  entries[0].change = storage::wholeFileChange(game, "namelist.dat", newList, "test");
   entries[0].identity = identityOf(game, "namelist.dat");
-  entries[1].change = console::regionChange(game, "players.dat", 0, 240, "test");
+  entries[1].change = storage::regionChange(game, "players.dat", 0, 240, "test");
   entries[1].change.after = newRecord;
   entries[1].identity = identityOf(game, "players.dat");
-  console::Journal journal = console::writeJournal(game, ordedit::playerFiles, std::move(entries));
-  console::recordDirection(journal, direction);
-  console::recordState(journal, 0, listState);
-  console::recordState(journal, 1, recordState);
+  storage::Journal journal = storage::writeJournal(game, ordedit::playerFiles, std::move(entries));
+  storage::recordDirection(journal, direction);
+  storage::recordState(journal, 0, listState);
+  storage::recordState(journal, 1, recordState);
 }
 
 // The next start's recovery, as ORDEDIT runs it.
 void recoverAsOrdedit(const test_support::GameDirectory& dir) {
-  const console::GameDirectory game(dir.prefix());
-  console::lockForSaving(game, ordedit::playerFiles);
+  const storage::GameDirectory game(dir.prefix());
+  storage::lockForSaving(game, ordedit::playerFiles);
 }
 
 // The edit screen's save of Ann renamed Annie: the name list and her record.
 void renameAnn(const test_support::GameDirectory& dir) {
   ordedit::EditorState state;
-  state.game = console::GameDirectory(dir.prefix());
+  state.game = storage::GameDirectory(dir.prefix());
   ordedit::loadNameList(state);
   ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Ann"));
   state.loadedPlayer = state.currentPlayer;
@@ -111,9 +111,9 @@ std::string words(const std::string& text) {
 
 struct RecoveryCase {
   const char* label;
-  console::Direction direction;
-  console::ChangeState listState;
-  console::ChangeState recordState;
+  storage::Direction direction;
+  storage::ChangeState listState;
+  storage::ChangeState recordState;
   std::string listOnDisk;  // what the kill left in namelist.dat
   std::string listAfter;
   std::string playersAfter;
@@ -121,8 +121,8 @@ struct RecoveryCase {
 };
 
 TEST(SaveTransactionTest, TheNextStartOfItsProgramFinishesOrUndoesAnInterruptedSave) {
-  using console::ChangeState;
-  using console::Direction;
+  using storage::ChangeState;
+  using storage::Direction;
   const std::array<RecoveryCase, 5> cases{{
       {"killed before any file was written", Direction::finish, ChangeState::untouched,
        ChangeState::untouched, oldList, newList, newPlayers,
@@ -164,18 +164,18 @@ TEST(SaveTransactionTest, AJournalNeverWritesAFileOutsideTheGameDirectory) {
   console::resetConsole();
   test_support::GameDirectory dir;
   writeGame(dir);
-  const console::GameDirectory game(dir.prefix());
+  const storage::GameDirectory game(dir.prefix());
   const std::string victim = dir.root().string() + "/victim.txt";
   std::ofstream(victim, std::ios::binary) << "precious";
-  std::vector<console::JournalEntry> entries(1);
-  entries[0].change = console::wholeFileChange(game, victim, "overwritten", "test");
+  std::vector<storage::JournalEntry> entries(1);
+  entries[0].change = storage::wholeFileChange(game, victim, "overwritten", "test");
   entries[0].identity = identityOf(game, victim);
-  console::writeJournal(game, ordedit::playerFiles, std::move(entries));
+  storage::writeJournal(game, ordedit::playerFiles, std::move(entries));
 
   try {
     recoverAsOrdedit(dir);
     ADD_FAILURE() << "the journal was taken up";
-  } catch (const console::FatalError& error) {
+  } catch (const base::FatalError& error) {
     const std::string message = error.what();
     EXPECT_NE(message.find("names \"" + victim + "\", which is not a file of ordedit"),
               std::string::npos)
@@ -196,15 +196,15 @@ TEST(SaveTransactionTest, ARollbackNeverCutsARecordAnotherWriterAppended) {
     console::resetConsole();
     test_support::GameDirectory dir;
     writeGame(dir);
-    const console::GameDirectory game(dir.prefix());
-    std::vector<console::JournalEntry> entries(1);
-    entries[0].change = console::regionChange(game, "players.dat", 480, 240, "test");
+    const storage::GameDirectory game(dir.prefix());
+    std::vector<storage::JournalEntry> entries(1);
+    entries[0].change = storage::regionChange(game, "players.dat", 480, 240, "test");
     entries[0].change.after = recordOf("Cleo", 'c');
     {
-      console::Journal journal =
-          console::writeJournal(game, ordedit::playerFiles, std::move(entries));
-      console::recordState(journal, 0, console::ChangeState::done);
-      console::recordDirection(journal, console::Direction::undo);
+      storage::Journal journal =
+          storage::writeJournal(game, ordedit::playerFiles, std::move(entries));
+      storage::recordState(journal, 0, storage::ChangeState::done);
+      storage::recordDirection(journal, storage::Direction::undo);
     }
     const std::string appended = gameAppended ? recordOf("Gamer", 'g') : "";
     dir.write("players.dat", oldPlayers + recordOf("Cleo", 'c') + appended);
@@ -229,7 +229,7 @@ TEST(SaveTransactionTest, AWriteProtectedFileStopsTheSaveBeforeEitherFileIsWritt
     try {
       renameAnn(dir);
       ADD_FAILURE() << "saved";
-    } catch (const console::FatalError& error) {
+    } catch (const base::FatalError& error) {
       EXPECT_STREQ(error.what(), "Permission denied");
       EXPECT_NE(error.where.find(protectedFile), std::string::npos) << error.where;
     }

@@ -52,16 +52,12 @@ struct Arguments {
 };
 
 void backUp(const Arguments& arguments, const std::string& data, const std::string& backup) {
-  const console::GameDirectory game(arguments.prefix);
+  const storage::GameDirectory game(arguments.prefix);
   const std::string command = "copy " + game.path(data) + " " + game.path(backup);
   ordFaultArm(1);
-  console::runCommand(game, command);
+  const auto problem = storage::runCommand(game, command);
   ordFaultArm(0);
-  for (int row = 1; row <= console::screenRows; ++row) {
-    std::string text = console::rowText(console::screen(), row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (!text.empty()) std::printf("report: %s\n", text.c_str());
-  }
+  if (problem) std::printf("report: %s\n", problem->c_str());
 }
 
 void backUpNameList(const Arguments& arguments) {
@@ -78,7 +74,7 @@ void backUpMonsters(const Arguments& arguments) {
 
 ordedit::EditorState stateOf(const Arguments& arguments) {
   ordedit::EditorState state;
-  state.game = console::GameDirectory(arguments.prefix);
+  state.game = storage::GameDirectory(arguments.prefix);
   ordedit::loadNameList(state);
   return state;
 }
@@ -157,7 +153,7 @@ void revivePlayer(const Arguments& arguments) {
 // The list is loaded, one name added, and saved.
 void saveMonsterLevel(const Arguments& arguments) {
   ordmon::OrdmonState state;
-  state.game = console::GameDirectory(arguments.prefix);
+  state.game = storage::GameDirectory(arguments.prefix);
   ordmon::loadMonsterLevel(state, arguments.number);
   ordmon::MonsterList& list = state.monsters;
   if (list.monsterCount < ordmon::maxMonsters) list.names[list.monsterCount++] = "Fresh Monster";
@@ -209,7 +205,7 @@ int main(int argc, char** argv) {
     if (path.name != argv[1]) continue;
     try {
       path.run(arguments);
-    } catch (const console::FatalError& error) {
+    } catch (const base::FatalError& error) {
       ordFaultArm(0);
       std::printf("error: %s\n", error.what());
       return 3;

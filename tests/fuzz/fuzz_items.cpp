@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   const auto line = bytes.substr(0, bytes.find_first_of("\r\n"));
-  if (const auto text = console::cutTextItem(line)) {
+  if (const auto text = text::cutTextItem(line)) {
     if (text->size() > line.size()) __builtin_trap();
     // An unquoted item ends at the first comma and keeps no trailing space.
     const auto start = line.find_first_not_of(" \t");
@@ -23,17 +23,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (text->find(',') != std::string::npos || (!text->empty() && text->back() == ' ')))
       __builtin_trap();
   }
-  console::cutNumberItem(line);
+  text::cutNumberItem(line);
 
-  console::TextFile file{"fuzz.dat", std::string(bytes), 0};
-  for (int item = 0; !console::atEndOfFile(file); ++item) {
+  text::TextFile file{"fuzz.dat", std::string(bytes), 0};
+  for (int item = 0; !text::atEndOfFile(file); ++item) {
     const std::size_t before = file.position;
     try {
       if (choices & (1u << (item % 8)))
-        console::readNumberItem(file);
+        text::readNumberItem(file);
       else
-        console::readTextItem(file);
-    } catch (const console::FatalError&) {
+        text::readTextItem(file);
+    } catch (const base::FatalError&) {
       break;
     }
     if (file.position <= before || file.position > file.bytes.size()) __builtin_trap();

@@ -70,7 +70,7 @@ void writeFile(const std::string& path, std::string_view bytes) {
 std::string readFile(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {};
-  const std::string bytes = console::readAll(fd, path, "fuzz");
+  const std::string bytes = storage::readAll(fd, path, "fuzz");
   close(fd);
   return bytes;
 }
@@ -117,15 +117,15 @@ std::string candidateName(std::uint8_t choice) {
 }
 
 std::string structuredJournal(Input input) {
-  console::Journal journal;
-  journal.direction = input.byte() % 2 ? console::Direction::undo : console::Direction::finish;
+  storage::Journal journal;
+  journal.direction = input.byte() % 2 ? storage::Direction::undo : storage::Direction::finish;
   const std::size_t count = 1 + input.byte() % 3;
   constexpr char kinds[] = {'W', 'A', 'R'};
   constexpr char states[] = {'0', 'I', 'D', 'u', 'x'};
   for (std::size_t i = 0; i < count; ++i) {
-    console::JournalEntry entry;
-    console::FileChange& change = entry.change;
-    change.kind = static_cast<console::ChangeKind>(kinds[input.byte() % 3]);
+    storage::JournalEntry entry;
+    storage::FileChange& change = entry.change;
+    change.kind = static_cast<storage::ChangeKind>(kinds[input.byte() % 3]);
     change.name = candidateName(input.byte());
     change.carriesLateLines = input.byte() % 2 != 0;
     const std::uint8_t numbers = input.byte();
@@ -133,15 +133,15 @@ std::string structuredJournal(Input input) {
     change.sizeBefore = static_cast<off_t>(numbers & 2 ? input.number() >> 1 : input.byte() * 16);
     change.before = input.bytes(300);
     change.after = input.bytes(300);
-    entry.state = static_cast<console::ChangeState>(states[input.byte() % 5]);
+    entry.state = static_cast<storage::ChangeState>(states[input.byte() % 5]);
     journal.entries.push_back(std::move(entry));
   }
-  return console::journalText(input.byte() % 8 ? "ordedit" : "ordmon", journal);
+  return storage::journalText(input.byte() % 8 ? "ordedit" : "ordmon", journal);
 }
 
-bool recover(const console::GameDirectory& game) {
-  const console::GameLock lock(game, ordedit::playerFiles);
-  return console::recoverInterruptedSaves(lock);
+bool recover(const storage::GameDirectory& game) {
+  const storage::GameLock lock(game, ordedit::playerFiles);
+  return storage::recoverInterruptedSaves(lock);
 }
 
 }  // namespace
@@ -158,17 +158,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string journal = structured ? structuredJournal(input) : std::string(input.rest);
   writeFile(place.game + ".ordwick-journal.FUZZ01", journal);
 
-  const console::GameDirectory game(place.game);
+  const storage::GameDirectory game(place.game);
   bool recovered = false;
   try {
     recovered = recover(game);
-  } catch (const console::FatalError&) {
+  } catch (const base::FatalError&) {
     // refused, by name: nothing was changed
   }
   if (recovered) {
     try {
       if (recover(game)) __builtin_trap();  // the first left work behind
-    } catch (const console::FatalError&) {
+    } catch (const base::FatalError&) {
       __builtin_trap();
     }
   }

@@ -12,10 +12,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::writeGameFile("monsters.1", std::string_view(reinterpret_cast<const char*>(data), size));
   ordmon::OrdmonState state;
-  state.game = console::GameDirectory(fuzz::gameDirectory());
+  state.game = storage::GameDirectory(fuzz::gameDirectory());
   try {
     ordmon::loadMonsterLevel(state, 1);
-  } catch (const console::FatalError&) {
+  } catch (const base::FatalError&) {
     if (state.monsters.monsterCount != 0 || !state.levelFileName.empty()) __builtin_trap();
     return 0;
   }

@@ -14,10 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::writeGameFile("namelist.dat", bytes);
   ordedit::EditorState state;
-  state.game = console::GameDirectory(fuzz::gameDirectory());
+  state.game = storage::GameDirectory(fuzz::gameDirectory());
   try {
     ordedit::loadNameList(state);
-  } catch (const console::FatalError&) {
+  } catch (const base::FatalError&) {
     return 0;
   }
   if (state.nameListStale || state.nameList.loadedBytes != bytes.substr(0, bytes.find('\x1a')))

@@ -35,19 +35,19 @@ bool sixteenDigitsName(double x) {
 }
 
 void checkFloat(float x) {
-  const std::string text = console::numberText(x);
+  const std::string text = text::numberText(x);
   if (!std::isfinite(x)) return;
   checkForm(text, 7);
-  const console::ParsedNumber back = console::parseNumber(text);
-  if (back.status == console::NumberStatus::overflow) return;  // rounded up past the largest
-  if (back.status != console::NumberStatus::ok) __builtin_trap();
+  const text::ParsedNumber back = text::parseNumber(text);
+  if (back.status == text::NumberStatus::overflow) return;  // rounded up past the largest
+  if (back.status != text::NumberStatus::ok) __builtin_trap();
   if (std::fabs(double(back.value) - double(x)) > 5.7e-7 * std::fabs(double(x))) __builtin_trap();
-  if (console::numericValue(text) != back.value) __builtin_trap();
+  if (text::numericValue(text) != back.value) __builtin_trap();
   if (sevenDigitsName(x) && back.value != x) __builtin_trap();
 }
 
 void checkDouble(double x) {
-  const std::string text = console::numberTextDouble(x);
+  const std::string text = text::numberTextDouble(x);
   if (!std::isfinite(x)) return;
   checkForm(text, 16);
   std::string standard = text;
@@ -63,9 +63,9 @@ void checkDouble(double x) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const console::ParsedNumber parsed = console::parseNumber(text);
-  console::numericValue(text);
-  if (parsed.status == console::NumberStatus::ok) checkFloat(parsed.value);
+  const text::ParsedNumber parsed = text::parseNumber(text);
+  text::numericValue(text);
+  if (parsed.status == text::NumberStatus::ok) checkFloat(parsed.value);
   if (size >= sizeof(float)) {
     float x;
     std::memcpy(&x, data, sizeof x);

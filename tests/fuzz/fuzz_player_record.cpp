@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::writeGameFile("players.dat", bytes);
   ordedit::EditorState state;
-  state.game = console::GameDirectory(fuzz::gameDirectory());
+  state.game = storage::GameDirectory(fuzz::gameDirectory());
   try {
     checkDeletedRecords(state, bytes);
     if (size > 0) {
@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ordedit::RecordScan scan(state.game);
     for (std::string_view record; scan.next(record) && scan.number() <= 8;)
       checkStatusRoundTrip(ordedit::playerFromRecord(record).statusString);
-  } catch (const console::FatalError&) {
+  } catch (const base::FatalError&) {
     __builtin_trap();  // the file is there and readable: nothing may fail
   }
   return 0;

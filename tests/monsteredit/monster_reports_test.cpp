@@ -36,9 +36,9 @@ class MonsterReportsTest : public ::testing::Test {
   }
   std::vector<Found> check() {
     {
-      console::ReportOutput output(reportPath());
-      console::FindingReport report(output, true);
-      ordmon::checkLevelFiles(console::GameDirectory(dir.prefix()), report);
+      cli::ReportOutput output(reportPath());
+      cli::FindingReport report(output, true);
+      ordmon::checkLevelFiles(storage::GameDirectory(dir.prefix()), report);
       report.finish("");
     }
     std::vector<Found> found;
@@ -89,8 +89,8 @@ TEST_F(MonsterReportsTest, ExportReadsBackNameByName) {
             " 3 \r\n`4Red \x81"
             "ber\r\n\"Big, Bad\"\r\nSay \"hi\"\r\n");
   {
-    console::ReportOutput output(reportPath());
-    ordmon::exportMonsters(console::GameDirectory(dir.prefix()), false, output);
+    cli::ReportOutput output(reportPath());
+    ordmon::exportMonsters(storage::GameDirectory(dir.prefix()), false, output);
   }
   const std::string csv = readReport();
   EXPECT_TRUE(csv.starts_with("level,number,name\r\n1,1,Goblin\r\n1,2,Troll\r\n2,1,Goblin\r\n"));
@@ -99,8 +99,8 @@ TEST_F(MonsterReportsTest, ExportReadsBackNameByName) {
             std::string::npos)
       << csv;
   {
-    console::ReportOutput output(reportPath());
-    ordmon::exportMonsters(console::GameDirectory(dir.prefix()), true, output);
+    cli::ReportOutput output(reportPath());
+    ordmon::exportMonsters(storage::GameDirectory(dir.prefix()), true, output);
   }
   std::istringstream lines(readReport());
   std::vector<nlohmann::json> rows;
@@ -119,9 +119,9 @@ TEST_F(MonsterReportsTest, ExportWritesNothingWhenALevelCannotBeRead) {
   dir.write("out.csv", "yesterday's export");
   const std::string out = (dir.game() / "out.csv").string();
   {
-    console::ReportOutput output(out);
-    EXPECT_THROW(ordmon::exportMonsters(console::GameDirectory(dir.prefix()), false, output),
-                 console::FatalError);
+    cli::ReportOutput output(out);
+    EXPECT_THROW(ordmon::exportMonsters(storage::GameDirectory(dir.prefix()), false, output),
+                 base::FatalError);
   }
   EXPECT_EQ(dir.read("out.csv"), "yesterday's export");
 }

@@ -106,12 +106,12 @@ class MonsterSetTest : public ::testing::Test {
       dir.write("monsters." + std::to_string(level), level == 3 ? level3 : " 1 \r\nOrc\r\n");
   }
   int run(const std::vector<std::string>& arguments, bool dryRun = false) {
-    console::CommandLineChoice choice;
+    cli::CommandLineChoice choice;
     choice.arguments = arguments;
     choice.dryRun = dryRun;
     choice.keep = 10;
     testing::internal::CaptureStdout();
-    const console::GameDirectory game(dir.prefix());
+    const storage::GameDirectory game(dir.prefix());
     const int status = ordmon::runSet({choice, game, ordmon::monsterFiles});
     testing::internal::GetCapturedStdout();
     return status;
@@ -145,8 +145,8 @@ TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
   };
   for (const auto& arguments : cases) {
     ordmon::OrdmonState state;
-    state.game = console::GameDirectory(dir.prefix());
-    EXPECT_THROW(ordmon::changeLevel(state, arguments), console::FatalError)
+    state.game = storage::GameDirectory(dir.prefix());
+    EXPECT_THROW(ordmon::changeLevel(state, arguments), base::FatalError)
         << testing::PrintToString(arguments);
   }
 }

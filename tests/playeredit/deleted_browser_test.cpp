@@ -39,11 +39,11 @@ int browseOnce() {
   ordedit::EditorState& state = browserState;
   state = {};
   fileError.reset();
-  state.game = console::GameDirectory(console::readGameDirectory());
+  state.game = storage::GameDirectory(storage::readGameDirectory(std::nullopt));
   ordedit::loadNameList(state);
   try {
     ordedit::browseDeletedPlayers(state);
-  } catch (const console::FatalError& error) {
+  } catch (const base::FatalError& error) {
     fileError = error.what();
     return 1;
   }
@@ -179,7 +179,7 @@ TEST_F(DeletedBrowserTest, PrevAndNextGoRoundFromEitherEnd) {
 // and the count stays the one of the scan.
 TEST_F(DeletedBrowserTest, StepsGoThroughTheFileAsItIsAtEachStep) {
   ordedit::EditorState state;
-  state.game = console::GameDirectory(dir.prefix());
+  state.game = storage::GameDirectory(dir.prefix());
   const auto onScreen = [&] {
     return std::pair{ordedit::deletedRecordOnScreen(state), state.currentPlayer.guardName};
   };

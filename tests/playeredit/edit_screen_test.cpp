@@ -41,7 +41,7 @@ EditRun editRun;
 int editSelectedEntry() {
   ordedit::EditorState& state = editRun.state;
   state = {};
-  state.game = console::GameDirectory(console::readGameDirectory());
+  state.game = storage::GameDirectory(storage::readGameDirectory(std::nullopt));
   ordedit::loadNameList(state);
   state.selectedEntry = editRun.selectedEntry;
   const ordedit::NameEntry entry = state.nameList.entries.at(editRun.selectedEntry - 1);

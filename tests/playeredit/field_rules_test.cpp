@@ -29,7 +29,7 @@ const FieldCommand& commandNamed(const std::string& name) {
 }
 
 Ruling ruleOn(const FieldCommand& command, const PlayerRecord& player, const Answer& answer) {
-  const console::GameDirectory noGame;
+  const storage::GameDirectory noGame;
   return command.rule(command, {player, noGame, 1}, answer);
 }
 
@@ -162,7 +162,7 @@ class AliasRuleTest : public ::testing::Test {
   }
   std::string refusalOf(const std::string& alias) const {
     const PlayerRecord bob;
-    const console::GameDirectory game(dir.prefix());
+    const storage::GameDirectory game(dir.prefix());
     return ordedit::ruleOnText(commandNamed("alias"), {bob, game, 2}, alias).refusal;
   }
   test_support::GameDirectory dir;
@@ -193,7 +193,7 @@ TEST_F(AliasRuleTest, RefusesWhatWouldHideOrMergePlayers) {
   };
   for (const auto& [alias, refusal] : cases) EXPECT_EQ(refusalOf(alias), refusal) << alias;
   // A revived player's handle cannot be the marker in any case.
-  EXPECT_EQ(ordedit::aliasRefusal(console::GameDirectory(dir.prefix()), "DELETED2", 2),
+  EXPECT_EQ(ordedit::aliasRefusal(storage::GameDirectory(dir.prefix()), "DELETED2", 2),
             "DELETED2 is the mark of a deleted player.");
   EXPECT_EQ(dir.read("players.dat").size(), 3 * ordedit::recordSize);
 }

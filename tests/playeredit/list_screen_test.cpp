@@ -28,7 +28,7 @@ int keysTypedAhead = 0;  // keys already pending when the screen starts
 
 int listOnce() {
   ordedit::EditorState state;
-  state.game = console::GameDirectory(console::readGameDirectory());
+  state.game = storage::GameDirectory(storage::readGameDirectory(std::nullopt));
   for (int i = 0; i < keysTypedAhead; ++i) console::state().pendingKeys.emplace_back("9");
   chosen = ordedit::showPlayerList(state);
   selectedEntry = state.selectedEntry;

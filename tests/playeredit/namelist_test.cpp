@@ -32,7 +32,7 @@ class NameListTest : public ::testing::Test {
   test_support::GameDirectory dir;
   EditorState state;
   void SetUp() override {
-    state.game = console::GameDirectory(dir.prefix());
+    state.game = storage::GameDirectory(dir.prefix());
     console::resetConsole();
   }
   // The list loaded from `bytes`, beside a players.dat with a record for each alias in it.
@@ -95,7 +95,7 @@ TEST_F(NameListTest, EmptyFileIsAnEmptyListAndMissingFileStops) {
   try {
     ordedit::loadNameList(state);
     ADD_FAILURE();
-  } catch (const console::FatalError& error) {
+  } catch (const base::FatalError& error) {
     EXPECT_STREQ(error.what(), "File not found");
   }
 }

@@ -76,7 +76,7 @@ class PlayerFileTest : public ::testing::Test {
  protected:
   test_support::GameDirectory dir;
   EditorState state;
-  void SetUp() override { state.game = console::GameDirectory(dir.prefix()); }
+  void SetUp() override { state.game = storage::GameDirectory(dir.prefix()); }
   void writePlayers(const std::vector<std::string>& records) const {
     std::string bytes;
     for (const auto& r : records) bytes += r;
@@ -163,7 +163,7 @@ TEST_F(PlayerFileTest, RecordNumbersBelowOneStopWithBadRecordNumber) {
     try {
       saveRecord(n);
       ADD_FAILURE() << "save " << n;
-    } catch (const console::FatalError& error) {
+    } catch (const base::FatalError& error) {
       EXPECT_STREQ(error.what(), "Bad record number");
     }
   }
@@ -220,11 +220,11 @@ TEST_F(PlayerFileTest, MissingFileIsCreatedEmptyByTheFirstOperation) {
 }
 
 TEST_F(PlayerFileTest, MissingGameDirectoryStopsWithPathNotFound) {
-  state.game = console::GameDirectory(dir.prefix() + "nowhere/");
+  state.game = storage::GameDirectory(dir.prefix() + "nowhere/");
   try {
     ordedit::findPlayerByAlias(state, "Ann");
     ADD_FAILURE();
-  } catch (const console::FatalError& error) {
+  } catch (const base::FatalError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
   }
 }
@@ -300,7 +300,7 @@ TEST_F(PlayerFileTest, FindPlayerByAliasCases) {
 // How many records a scan takes at a time: the window of a file read for one scan.
 long recordsPerWindow() {
   const int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const console::MappedFile file(fd, ordedit::recordSize, "/dev/null", "test");
+  const storage::MappedFile file(fd, ordedit::recordSize, "/dev/null", "test");
   close(fd);
   return static_cast<long>(file.windowSize() / ordedit::recordSize);
 }
@@ -406,7 +406,7 @@ TEST_F(PlayerFileTest, APlayerFileThatIsNoRegularFileIsRefusedUnread) {
     try {
       scan();
       ADD_FAILURE() << "not refused";
-    } catch (const console::FatalError& error) {
+    } catch (const base::FatalError& error) {
       EXPECT_EQ(error.what(), refusal);
     }
   }

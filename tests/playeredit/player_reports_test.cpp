@@ -56,9 +56,9 @@ class PlayerReportsTest : public ::testing::Test {
 
   std::vector<Found> check() {
     {
-      console::ReportOutput output(reportPath());
-      console::FindingReport report(output, true);
-      ordedit::checkPlayerFiles(console::GameDirectory(dir.prefix()), report);
+      cli::ReportOutput output(reportPath());
+      cli::FindingReport report(output, true);
+      ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), report);
       report.finish("");
     }
     std::vector<Found> found;
@@ -170,12 +170,12 @@ TEST_F(PlayerReportsTest, TheTextFormNamesTheFileThePlaceAndWhatIsWrongThenSums)
   dir.write("players.dat", recordOf("Annie"));
   int status = -1;
   {
-    console::ReportOutput output(reportPath());
-    console::FindingReport report(output, false);
-    ordedit::checkPlayerFiles(console::GameDirectory(dir.prefix()), report);
+    cli::ReportOutput output(reportPath());
+    cli::FindingReport report(output, false);
+    ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), report);
     status = report.finish("namelist.dat and players.dat");
   }
-  EXPECT_EQ(status, console::checkFoundStatus);
+  EXPECT_EQ(status, cli::checkFoundStatus);
   EXPECT_EQ(readReport(),
             "namelist.dat entry 2: alias \"Cyr\xc3\xbcs\" opens no record of players.dat\n"
             "check: 1 finding in namelist.dat and players.dat\n");
@@ -183,10 +183,10 @@ TEST_F(PlayerReportsTest, TheTextFormNamesTheFileThePlaceAndWhatIsWrongThenSums)
 
 TEST_F(PlayerReportsTest, AMissingFileIsAnErrorAndNeverCreated) {
   dir.write("namelist.dat", "Ann ~Annie\r\n");
-  console::ReportOutput output(reportPath());
-  console::FindingReport report(output, false);
-  EXPECT_THROW(ordedit::checkPlayerFiles(console::GameDirectory(dir.prefix()), report),
-               console::FatalError);
+  cli::ReportOutput output(reportPath());
+  cli::FindingReport report(output, false);
+  EXPECT_THROW(ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), report),
+               base::FatalError);
   EXPECT_FALSE(dir.exists("players.dat"));
 }
 
@@ -239,8 +239,8 @@ class PlayerExportTest : public PlayerReportsTest {
   }
   std::string exported(ordedit::ExportForm form) {
     {
-      console::ReportOutput output(reportPath());
-      ordedit::exportPlayers(console::GameDirectory(dir.prefix()), form, output);
+      cli::ReportOutput output(reportPath());
+      ordedit::exportPlayers(storage::GameDirectory(dir.prefix()), form, output);
     }
     return readReport();
   }
@@ -254,7 +254,7 @@ class PlayerExportTest : public PlayerReportsTest {
       std::string stored = bytes.substr(column, field.width);
       if (field.loading == ordedit::Loading::trimmed)
         stored.erase(stored.find_last_not_of(' ') + 1);
-      values.push_back(console::utf8FromCp437(stored));
+      values.push_back(text::utf8FromCp437(stored));
       column += field.width;
     }
     return values;

@@ -47,12 +47,12 @@ class PlayerSetTest : public ::testing::Test {
   // Runs the subcommand; gives its exit status and what it printed.
   int run(const std::vector<std::string>& arguments, bool dryRun = false,
           std::string* printed = nullptr) {
-    console::CommandLineChoice choice;
+    cli::CommandLineChoice choice;
     choice.arguments = arguments;
     choice.dryRun = dryRun;
     choice.keep = 10;
     testing::internal::CaptureStdout();
-    const console::GameDirectory game(dir.prefix());
+    const storage::GameDirectory game(dir.prefix());
     const int status = ordedit::runSet({choice, game, ordedit::playerFiles});
     const std::string out = testing::internal::GetCapturedStdout();
     if (printed) *printed = out;
@@ -106,7 +106,7 @@ TEST_F(PlayerSetTest, ValuesAreJudgedByTheirFieldCommandsRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     ordedit::EditorState state;
-    state.game = console::GameDirectory(dir.prefix());
+    state.game = storage::GameDirectory(dir.prefix());
     const ordedit::PlayerChange change = ordedit::changePlayer(state, {"annie", c.argument});
     const std::string refusal = change.refusals.empty() ? "" : change.refusals.front();
     EXPECT_EQ(refusal, c.refusal);
@@ -135,8 +135,8 @@ TEST_F(PlayerSetTest, ArgumentsThatNameNoPlayerOrNoFieldAreErrors) {
   };
   for (const auto& arguments : cases) {
     ordedit::EditorState state;
-    state.game = console::GameDirectory(dir.prefix());
-    EXPECT_THROW(ordedit::changePlayer(state, arguments), console::FatalError)
+    state.game = storage::GameDirectory(dir.prefix());
+    EXPECT_THROW(ordedit::changePlayer(state, arguments), base::FatalError)
         << testing::PrintToString(arguments);
   }
   expectNothingWritten();
@@ -187,8 +187,8 @@ TEST_F(PlayerSetTest, AnExportSetBackChangesNothing) {
   dir.write("players.dat", players);
   const std::string exportPath = (dir.root() / "export.json").string();
   {
-    console::ReportOutput output(exportPath);
-    ordedit::exportPlayers(console::GameDirectory(dir.prefix()), ordedit::ExportForm::json, output);
+    cli::ReportOutput output(exportPath);
+    ordedit::exportPlayers(storage::GameDirectory(dir.prefix()), ordedit::ExportForm::json, output);
   }
   std::ifstream in(exportPath);
   int rows = 0;

@@ -85,7 +85,7 @@ std::vector<Figure> scanFiguresOf(std::size_t players, int runs) {
   catToNull(path);  // brings the file into the page cache
 
   ordedit::EditorState state;
-  state.game = console::GameDirectory(game.prefix());
+  state.game = storage::GameDirectory(game.prefix());
   const std::string lastAlias = benchAlias(players);
   std::vector<double> find;
   std::vector<double> count;

@@ -1,0 +1,190 @@
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <utility>
+
+#include "backup_generations.h"
+#include "console.h"
+#include "fatal_error.h"
+#include "gamedir.h"
+#include "report_output.h"
+#include "save_changes.h"
+#include "screen.h"
+#include "write_guard.h"
+
+namespace cli {
+
+namespace {
+
+// One --help and one --game for the program and each subcommand, all into the same values.
+struct SharedValues {
+  bool help = false;
+  std::string game;
+};
+
+void addSharedOptions(CLI::App& app, SharedValues& shared) {
+  app.set_help_flag();  // the generated one would print help before refusing extra arguments
+  app.add_flag("--help", shared.help, "Print this help and exit");
+  app.add_option("--game", shared.game, "The game directory, instead of info.dat's first line")
+      ->type_name("DIR")
+      ->check(CLI::ExistingDirectory.description(""));
+}
+
+void addKeepOption(CLI::App& app, CommandLineChoice& choice) {
+  app.add_option("--keep", choice.keep,
+                 "Backup generations to keep, 1 to " + std::to_string(storage::maxKeptGenerations) +
+                     " (default " + std::to_string(storage::defaultKeptGenerations) + ")")
+      ->type_name("N")
+      ->check(CLI::Range(1, storage::maxKeptGenerations).description(""));
+}
+
+void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice,
+               const Subcommand& subcommand) {
+  switch (option) {
+    case SubcommandOption::json:
+      app.add_flag("--json", choice.json, "Print JSON lines: one JSON object a line");
+      break;
+    case SubcommandOption::output:
+      app.add_option("--output", choice.output, "Write FILE whole, or not at all")
+          ->type_name("FILE");
+      break;
+    case SubcommandOption::dryRun:
+      app.add_flag("--dry-run", choice.dryRun, "Say what would change, and change nothing");
+      break;
+    case SubcommandOption::keep:
+      addKeepOption(app, choice);
+      break;
+    case SubcommandOption::when:
+      app.add_option("WHEN", choice.when, "The generation as backups lists it, or its start")
+          ->type_name("");
+      break;
+    case SubcommandOption::arguments:
+      app.add_option("ARGUMENTS", choice.arguments, std::string(subcommand.argumentsHelp))
+          ->type_name("");
+      break;
+    case SubcommandOption::force:
+      app.add_flag("--force", choice.force, "Put the generation back even while a screen is open");
+      break;
+    case SubcommandOption::discard:
+      app.add_flag("--discard", choice.discard,
+                   "Move save journals that cannot be taken up aside, instead of stopping");
+      break;
+  }
+}
+
+void reportRefusal(const console::ProgramInfo& info, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try %s --help)\n", info.name, message.c_str(), info.name);
+}
+
+// Help and version go out through the same writer as the reports, so that a failed write is
+// noticed and reported.
+int printOut(const console::ProgramInfo& info, const std::string& text) {
+  try {
+    ReportOutput output;
+    output.write(text);
+    output.finish();
+    return 0;
+  } catch (const base::FatalError& error) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", info.name, "standard output", error.what());
+    return console::programUsageStatus;
+  }
+}
+
+// A subcommand has no screen: what the shared code printed on the console (a backup copy that
+// failed, a save it finished) goes to standard error, one line a row.
+void reportConsoleText(const console::ProgramInfo& info, const Subcommand& subcommand) {
+  for (int row = 1; row <= console::screenRows; ++row) {
+    std::string text = console::rowText(console::screen(), row);
+    text.erase(text.find_last_not_of(' ') + 1);
+    if (!text.empty())
+      std::fprintf(stderr, "%s %s: %s\n", info.name, std::string(subcommand.name).c_str(),
+                   text.c_str());
+  }
+  console::clearScreen();
+}
+
+}  // namespace
+
+void SubcommandRun::note(std::string_view line) const {
+  std::fprintf(stderr, "%s %s: %.*s\n", files.program.data(), std::string(subcommand).c_str(),
+               static_cast<int>(line.size()), line.data());
+}
+
+std::string withSeparator(std::string directory) {
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  return directory;
+}
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
+                                   const ProgramCommandLine& program) {
+  const console::ProgramInfo& info = program.info;
+  ParsedCommandLine parsed;
+  CommandLineChoice& choice = parsed.choice;
+  choice.keep = storage::defaultKeptGenerations;
+  SharedValues shared;
+  bool version = false;
+
+  CLI::App app{"", info.name};
+  addSharedOptions(app, shared);
+  app.add_flag("--version", version, "Print the version and exit");
+  addKeepOption(app, choice);
+  app.footer(info.usage);
+  app.require_subcommand(0, 1);
+  std::vector<std::pair<const CLI::App*, const Subcommand*>> subcommands;
+  for (const Subcommand& subcommand : program.subcommands) {
+    CLI::App* sub =
+        app.add_subcommand(std::string(subcommand.name), std::string(subcommand.summary));
+    sub->footer("");
+    addSharedOptions(*sub, shared);
+    for (const SubcommandOption option : subcommand.options)
+      addOption(*sub, option, choice, subcommand);
+    subcommands.emplace_back(sub, &subcommand);
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    reportRefusal(info, error.what());
+    parsed.status = console::programUsageStatus;
+    return parsed;
+  }
+  if (shared.help && version) {
+    reportRefusal(info, "--help and --version cannot be given together");
+    parsed.status = console::programUsageStatus;
+  } else if (shared.help) {
+    parsed.status = printOut(info, app.help());  // the chosen subcommand's help, if any
+  } else if (version) {
+    parsed.status = printOut(info, std::string(info.version) + "\n");
+  }
+  if (!shared.game.empty()) choice.gameDirectory = withSeparator(shared.game);
+  for (const auto& [sub, subcommand] : subcommands)
+    if (sub->parsed()) parsed.subcommand = subcommand;
+  return parsed;
+}
+
+int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcommand,
+                  const CommandLineChoice& choice) {
+  int status = subcommandErrorStatus;
+  console::state().withoutKeyboard = true;
+  storage::holdStopSignalsDuringWrites();
+  try {
+    const storage::GameDirectory game(storage::readGameDirectory(choice.gameDirectory));
+    // A save that a kill interrupted is finished or undone first, as a start does, so that no
+    // subcommand reads or replaces half-saved files; the recover subcommand does it itself.
+    const SubcommandRun run{choice, game, program.files, subcommand.name};
+    if (!subcommand.takesUpJournals)
+      for (const std::string& line : storage::recoverBeforeReading(game, program.files))
+        run.note(line);
+    status = subcommand.run(run);
+  } catch (const base::FatalError& error) {
+    reportConsoleText(program.info, subcommand);
+    std::fprintf(stderr, "%s %s: %s (%s)\n", program.info.name,
+                 std::string(subcommand.name).c_str(), error.what(), error.where.c_str());
+    return subcommandErrorStatus;
+  }
+  reportConsoleText(program.info, subcommand);
+  return status;
+}
+
+}  // namespace cli

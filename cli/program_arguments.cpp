@@ -1,0 +1,17 @@
+#include "command_line.h"
+#include "console.h"
+#include "program.h"
+
+namespace cli {
+
+int runFromCommandLine(int argc, char** argv, const ProgramCommandLine& program,
+                       int (*interactive)()) {
+  const ParsedCommandLine parsed = parseCommandLine(argc, argv, program);
+  if (parsed.status) return *parsed.status;
+  console::state().keptGenerations = parsed.choice.keep;  // for the starts and for set
+  if (parsed.subcommand) return runSubcommand(program, *parsed.subcommand, parsed.choice);
+  console::state().chosenGameDirectory = parsed.choice.gameDirectory;
+  return console::runInTerminal(program.info, interactive);
+}
+
+}  // namespace cli

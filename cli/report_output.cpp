@@ -1,0 +1,86 @@
+#include "report_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "files.h"
+#include "write_plan.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::size_t blockSize = std::size_t{1} << 20;
+const std::string standardOutput = "standard output";
+const std::string where = "writeReport";
+
+void writeToStream(int fd, std::string_view bytes, const std::string& shown) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) base::throwFileError(errno, shown, "write");
+    if (written == 0) base::throwFileError(ENOSPC, shown, "write");
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+}  // namespace
+
+ReportOutput::ReportOutput(const std::string& path) : path_(path) {
+  buffer_.reserve(blockSize);
+  if (path.empty()) return;
+  storage::FilePlace place =
+      storage::locateFile(AT_FDCWD, path, storage::Links::followTrusted, path, where);
+  const bool stream = place.status && !S_ISREG(place.status->st_mode) &&
+                      !S_ISDIR(place.status->st_mode) && !S_ISLNK(place.status->st_mode);
+  if (stream) {
+    // A device or a FIFO is the operator's way of taking the report elsewhere: written into.
+    const int fd =
+        openat(place.directory.get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) base::throwFileError(errno, path, where);
+    stream_ = base::FileDescriptor(fd);
+    return;
+  }
+  // Always a replacement, even where a data file would be written in place: a report is
+  // the operator's own output, and must never be seen half-written.
+  file_ = storage::beginReplacement(
+      storage::planWrite(std::move(place), storage::FileRole::data, where), where);
+}
+
+ReportOutput::~ReportOutput() {
+  if (file_) storage::abandonReplacement(*file_);
+}
+
+void ReportOutput::write(std::string_view bytes) {
+  buffer_ += bytes;
+  if (buffer_.size() >= blockSize) flush();
+}
+
+void ReportOutput::flush() {
+  if (file_) {
+    try {
+      storage::writeReplacement(*file_, buffer_);
+    } catch (...) {
+      file_.reset();  // writeReplacement has abandoned it
+      throw;
+    }
+  } else if (stream_.valid()) {
+    writeToStream(stream_.get(), buffer_, path_);
+  } else {
+    writeToStream(STDOUT_FILENO, buffer_, standardOutput);
+  }
+  buffer_.clear();
+}
+
+void ReportOutput::finish() {
+  flush();
+  if (!file_) return;
+  storage::Replacement replacement = std::move(*file_);
+  file_.reset();
+  storage::commitReplacement(replacement, storage::RenameSync::bestEffort);
+}
+
+}  // namespace cli

@@ -1,0 +1,35 @@
+// Where a subcommand's report goes: standard output, or a file (--output) that takes the
+// report's name only once the whole report is written, so that a failed run never leaves it
+// half-written. A device or a FIFO named by --output is written into, never replaced. Written
+// in large blocks; a failed write is a base::FatalError.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "replace.h"
+
+namespace cli {
+
+class ReportOutput {
+ public:
+  explicit ReportOutput(const std::string& path = {});  // empty: standard output
+  ~ReportOutput();                                      // an unfinished file is abandoned
+  ReportOutput(const ReportOutput&) = delete;
+  ReportOutput& operator=(const ReportOutput&) = delete;
+
+  void write(std::string_view bytes);
+  // Writes what is still held; a file is synced and renamed into place. Throws base::FatalError.
+  void finish();
+
+ private:
+  void flush();
+
+  std::string buffer_;
+  std::optional<storage::Replacement> file_;
+  base::FileDescriptor stream_;  // a device or FIFO written into
+  std::string path_;
+};
+
+}  // namespace cli

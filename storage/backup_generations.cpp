@@ -1,0 +1,467 @@
+#include "backup_generations.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <ctime>
+#include <vector>
+
+#include "files.h"
+#include "save_changes.h"
+
+namespace storage {
+
+namespace {
+
+constexpr std::string_view dateTimePattern = "0000-00-00T00-00-00";
+constexpr std::string_view unfinishedPrefix = ".new-";
+constexpr std::string_view removedPrefix = ".old-";
+constexpr std::size_t longestNumber = 5;  // after the date and time: ".2" to ".99999"
+
+// The name's place among generations: its date and time, and the number after them (1 for
+// none). Nothing for a name that is not a generation's.
+std::optional<std::pair<std::string, long>> generationOrder(std::string_view name) {
+  if (name.size() < dateTimePattern.size()) return std::nullopt;
+  for (std::size_t i = 0; i < dateTimePattern.size(); ++i) {
+    const bool digitWanted = dateTimePattern[i] == '0';
+    const bool isDigit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
+    if (digitWanted != isDigit || (!digitWanted && name[i] != dateTimePattern[i]))
+      return std::nullopt;
+  }
+  const std::string_view rest = name.substr(dateTimePattern.size());
+  if (rest.empty()) return std::pair{std::string(name), 1L};
+  const std::string_view digits = rest.substr(1);
+  long number = 0;
+  if (rest.front() != '.' || digits.empty() || digits.size() > longestNumber ||
+      std::from_chars(digits.data(), digits.data() + digits.size(), number).ptr !=
+          digits.data() + digits.size())
+    return std::nullopt;
+  return std::pair{std::string(name.substr(0, dateTimePattern.size())), number};
+}
+
+// backups/ itself and the entries in it, reached through handles only.
+struct Root {
+  base::FileDescriptor directory;
+  std::string shown;  // as messages name it, with a trailing separator
+  std::string shownEntry(std::string_view name) const { return shown + std::string(name); }
+  std::string shownFile(std::string_view generation, std::string_view file) const {
+    std::string path = shownEntry(generation);
+    path += '/';
+    path += file;
+    return path;
+  }
+};
+
+[[noreturn]] void refuseEntryOfGenerations(const std::string& shown, mode_t mode,
+                                           const std::string& where) {
+  throw base::FatalError(
+      shown + " is " + fileKind(mode) +
+          ", not a directory of backup generations; it is not followed and left as "
+          "it is: remove or rename it",
+      base::locationOf(where, shown));
+}
+
+// Files of the tools are open to the group where the directory's group may write, the
+// set-group-ID bit included, so that every operator can add and prune generations.
+mode_t sharedDirectoryMode(int gameDirectory) {
+  struct stat info {};
+  if (fstat(gameDirectory, &info) != 0) return 0700;
+  return info.st_mode & (S_ISGID | 0777);
+}
+
+// backups/, opened without following a link; made when `make` (and its name synced). None when
+// it is not there.
+std::optional<Root> openRoot(const GameDirectory& game, bool make, const std::string& where) {
+  const int parent = game.handle(generationsDirectory, where);
+  const std::string entry = game.entry(generationsDirectory);
+  Root root{base::FileDescriptor(), game.path(generationsDirectory) + "/"};
+  const std::string shown = game.path(generationsDirectory);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int fd = openat(parent, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+      root.directory = base::FileDescriptor(fd);
+      return root;
+    }
+    if (errno != ENOENT) {
+      const int error = errno;
+      struct stat info {};
+      if (fstatat(parent, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+        refuseEntryOfGenerations(shown, info.st_mode, where);
+      base::throwFileError(error, shown, where);
+    }
+    if (!make) return std::nullopt;
+    if (mkdirat(parent, entry.c_str(), 0700) != 0 && errno != EEXIST)
+      base::throwFileError(errno, shown, where);
+    const base::FileDescriptor made(
+        openat(parent, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (made.valid() &&
+        (fchmod(made.get(), sharedDirectoryMode(parent)) != 0 || fsync(made.get()) != 0))
+      base::throwFileError(errno, shown, where);
+    syncDirectory(parent, shown, where);
+  }
+  base::throwFileError(ENOENT, shown, where);
+}
+
+std::vector<std::string> entriesOf(int directory) {
+  std::vector<std::string> names;
+  const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listed < 0) return names;
+  DIR* listing = fdopendir(listed);
+  if (!listing) {
+    close(listed);
+    return names;
+  }
+  while (const dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
+std::optional<struct stat> entryStatus(int directory, const std::string& name) {
+  struct stat info {};
+  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return info;
+}
+
+// A directory in backups/, never through a link; a handle that reaches its entries (`access`
+// O_PATH) or also lists them and changes its mode (O_RDONLY).
+base::FileDescriptor openGenerationDirectory(const Root& root, const std::string& name,
+                                             const std::string& where, int access = O_PATH) {
+  const int fd =
+      openat(root.directory.get(), name.c_str(), access | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return base::FileDescriptor(fd);
+  const int error = errno;
+  if (const auto info = entryStatus(root.directory.get(), name); info && !S_ISDIR(info->st_mode))
+    refuseEntryOfGenerations(root.shownEntry(name), info->st_mode, where);
+  base::throwFileError(error, root.shownEntry(name), where);
+}
+
+// The program's files in a generation's directory: regular files only.
+std::vector<GenerationFile> programFilesIn(int generation, const ProgramFiles& program) {
+  std::vector<GenerationFile> files;
+  for (const std::string_view file : program.files) {
+    const auto info = entryStatus(generation, std::string(file));
+    if (info && S_ISREG(info->st_mode))
+      files.push_back({std::string(file), static_cast<std::uintmax_t>(info->st_size)});
+  }
+  return files;
+}
+
+std::vector<Generation> generationsIn(const Root& root, const ProgramFiles& program,
+                                      const std::string& where) {
+  std::vector<std::pair<std::pair<std::string, long>, Generation>> found;
+  for (const std::string& name : entriesOf(root.directory.get())) {
+    const auto order = generationOrder(name);
+    if (!order) continue;
+    const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
+    Generation generation{name, programFilesIn(directory.get(), program)};
+    if (!generation.files.empty()) found.emplace_back(*order, std::move(generation));
+  }
+  std::sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Generation> generations;
+  generations.reserve(found.size());
+  for (auto& entry : found) generations.push_back(std::move(entry.second));
+  return generations;
+}
+
+// Removes the program's files from a generation's directory, and the directory when nothing
+// else is left in it.
+void emptyOfProgramFiles(const Root& root, const std::string& name, const ProgramFiles& program,
+                         const std::string& where) {
+  const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
+  for (const GenerationFile& file : programFilesIn(directory.get(), program))
+    unlinkat(directory.get(), file.name.c_str(), 0);
+  unlinkat(root.directory.get(), name.c_str(), AT_REMOVEDIR);
+}
+
+// A generation goes whole: renamed out of the generations' names first (and that synced), so
+// that a power cut never leaves a generation that lacks some of its files. One that holds
+// another program's files too loses only this program's.
+void removeGeneration(const Root& root, const std::string& name, const ProgramFiles& program,
+                      const std::string& where) {
+  const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
+  const std::vector<std::string> entries = entriesOf(directory.get());
+  const bool onlyOwnFiles = std::all_of(entries.begin(), entries.end(),
+                                        [&](const auto& entry) { return program.holds(entry); });
+  const std::string removed = std::string(removedPrefix) + name;
+  if (onlyOwnFiles && renameat2(root.directory.get(), name.c_str(), root.directory.get(),
+                                removed.c_str(), RENAME_NOREPLACE) == 0) {
+    syncDirectory(root.directory.get(), root.shownEntry(name), where);
+    emptyOfProgramFiles(root, removed, program, where);
+  } else {
+    emptyOfProgramFiles(root, name, program, where);
+  }
+}
+
+// What an interrupted start or removal left: unfinished and half-removed directories.
+void removeLeftovers(const Root& root, const ProgramFiles& program, const std::string& where) {
+  for (const std::string& name : entriesOf(root.directory.get()))
+    if (name.starts_with(unfinishedPrefix) || name.starts_with(removedPrefix))
+      emptyOfProgramFiles(root, name, program, where);
+}
+
+// Copies the whole of `from` to `to`, in the kernel where it can.
+void copyBytes(int from, int to, const std::string& source, const std::string& copy,
+               const std::string& where) {
+  for (bool kernelCopies = true;;) {
+    if (kernelCopies) {
+      const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+      if (copied > 0) continue;
+      if (copied == 0) return;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        base::throwFileError(errno, source, where);
+      kernelCopies = false;
+    }
+    std::vector<char> block(std::size_t{256} * 1024);
+    const ssize_t got = read(from, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) base::throwFileError(errno, source, where);
+    if (got == 0) return;
+    writeAll(to, std::string_view(block.data(), static_cast<std::size_t>(got)), copy, where);
+  }
+}
+
+// Copies the data file into the unfinished generation, with its permission bits, synced with
+// its metadata. No temporary file is needed there: the generation appears under its name only
+// once every copy is whole and synced.
+void copyIntoGeneration(const GameDirectory& game, std::string_view file, int generation,
+                        const std::string& shownCopy, const std::string& where) {
+  const base::FileDescriptor input = openDataFile(game, file, O_RDONLY, where);
+  const base::FileDescriptor output(openat(generation, std::string(file).c_str(),
+                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                           S_IRUSR | S_IWUSR));
+  if (!output.valid()) base::throwFileError(errno, shownCopy, where);
+  copyBytes(input.get(), output.get(), game.path(file), shownCopy, where);
+  struct stat info {};
+  if (fstat(input.get(), &info) != 0) base::throwFileError(errno, game.path(file), where);
+  if (fchmod(output.get(), info.st_mode & 0777) != 0) base::throwFileError(errno, shownCopy, where);
+  if (fsync(output.get()) != 0) base::throwFileError(errno, shownCopy, where);
+}
+
+bool sameBytes(int first, int second) {
+  constexpr std::size_t blockSize = std::size_t{256} * 1024;
+  std::vector<char> blockA(blockSize);
+  std::vector<char> blockB(blockSize);
+  for (off_t offset = 0;;) {
+    const ssize_t gotA = pread(first, blockA.data(), blockSize, offset);
+    const ssize_t gotB = pread(second, blockB.data(), blockSize, offset);
+    if (gotA < 0 || gotB < 0) return false;
+    if (gotA != gotB || !std::equal(blockA.begin(), blockA.begin() + gotA, blockB.begin()))
+      return false;
+    if (gotA == 0) return true;
+    offset += gotA;
+  }
+}
+
+base::FileDescriptor openCopy(int generation, const std::string& file, const std::string& shown,
+                              const std::string& where) {
+  const int fd = openat(generation, file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) base::throwFileError(errno, shown, where);
+  base::FileDescriptor copy(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) base::throwFileError(errno, shown, where);
+  if (!S_ISREG(info.st_mode)) refuseEntry(shown, fileKind(info.st_mode), where);
+  return copy;
+}
+
+// Whether the data file holds what the generation's copy holds.
+bool sameAsCopy(const GameDirectory& game, const std::string& file, int generation,
+                const std::string& shownCopy, const std::string& where) {
+  const FilePlace place = locateDataFile(game, file, where);
+  if (!place.status) return false;
+  const base::FileDescriptor data = openAt(place, O_RDONLY, where);
+  const base::FileDescriptor copy = openCopy(generation, file, shownCopy, where);
+  struct stat dataInfo {};
+  struct stat copyInfo {};
+  if (fstat(data.get(), &dataInfo) != 0 || fstat(copy.get(), &copyInfo) != 0) return false;
+  return dataInfo.st_size == copyInfo.st_size && sameBytes(data.get(), copy.get());
+}
+
+// The program's files that are in the game directory now.
+std::vector<std::string> filesNow(const GameDirectory& game, const ProgramFiles& program,
+                                  const std::string& where) {
+  std::vector<std::string> present;
+  for (const std::string_view file : program.files)
+    if (locateDataFile(game, file, where).status) present.emplace_back(file);
+  return present;
+}
+
+// The files now are those of the generation: the same files, each with the same bytes.
+bool asInGeneration(const GameDirectory& game, const Root& root, const Generation& generation,
+                    const std::vector<std::string>& present, const std::string& where) {
+  if (present.size() != generation.files.size()) return false;
+  const base::FileDescriptor directory = openGenerationDirectory(root, generation.name, where);
+  for (std::size_t i = 0; i < present.size(); ++i)
+    if (present[i] != generation.files[i].name ||
+        !sameAsCopy(game, present[i], directory.get(), root.shownEntry(generation.name), where))
+      return false;
+  return true;
+}
+
+std::string localDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+  return text;
+}
+
+// Gives the finished generation its name: the date and time, numbered after the first of a
+// second. The rename never replaces anything already there.
+std::string nameFinished(const Root& root, const std::string& unfinished,
+                         const std::string& where) {
+  const std::string base = localDateTime();
+  for (int number = 1;; ++number) {
+    std::string name = number == 1 ? base : base + "." + std::to_string(number);
+    if (renameat2(root.directory.get(), unfinished.c_str(), root.directory.get(), name.c_str(),
+                  RENAME_NOREPLACE) == 0)
+      return name;
+    if (errno != EEXIST || number == 99999)
+      base::throwFileError(errno, root.shownEntry(name), where);
+  }
+}
+
+void removeBeyond(const GameDirectory& game, const Root& root, const ProgramFiles& program,
+                  int keep, const std::vector<std::string>& spared, const std::string& where) {
+  const std::vector<Generation> generations = generationsIn(root, program, where);
+  auto surplus = static_cast<long>(generations.size()) - keep;
+  for (const Generation& generation : generations) {
+    if (surplus <= 0) break;
+    if (std::find(spared.begin(), spared.end(), generation.name) != spared.end()) continue;
+    removeGeneration(root, generation.name, program, where);
+    --surplus;
+  }
+  syncDirectory(root.directory.get(), game.path(generationsDirectory), where);
+}
+
+// A new generation of the files `present`, whole under its name.
+std::string copyGeneration(const GameDirectory& game, const Root& root, const ProgramFiles& program,
+                           const std::vector<std::string>& present, const std::string& where) {
+  const int gameDirectory = game.handle(generationsDirectory, where);
+  std::string unfinished;
+  for (int attempt = 0;; ++attempt) {
+    unfinished = std::string(unfinishedPrefix) + randomNameSuffix();
+    if (mkdirat(root.directory.get(), unfinished.c_str(), 0700) == 0) break;
+    if (errno != EEXIST || attempt == 100)
+      base::throwFileError(errno, root.shownEntry(unfinished), where);
+  }
+  try {
+    const base::FileDescriptor directory =
+        openGenerationDirectory(root, unfinished, where, O_RDONLY);
+    fchmod(directory.get(), sharedDirectoryMode(gameDirectory));
+    for (const std::string& file : present)
+      copyIntoGeneration(game, file, directory.get(), root.shownFile(unfinished, file), where);
+    // Its entries last before its name does.
+    syncDirectory(directory.get(), root.shownEntry(unfinished), where);
+    std::string name = nameFinished(root, unfinished, where);
+    syncDirectory(root.directory.get(), root.shownEntry(name), where);
+    return name;
+  } catch (...) {
+    try {
+      emptyOfProgramFiles(root, unfinished, program, where);
+    } catch (const base::FatalError&) {
+      // left for the next start's clean-up
+    }
+    throw;
+  }
+}
+
+}  // namespace
+
+std::vector<Generation> listGenerations(const GameDirectory& game, const ProgramFiles& program) {
+  constexpr const char* where = "listGenerations";
+  const auto root = openRoot(game, false, where);
+  if (!root) return {};
+  return generationsIn(*root, program, where);
+}
+
+Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared) {
+  constexpr const char* where = "makeGeneration";
+  const GameDirectory& game = lock.game();
+  const ProgramFiles& program = lock.program();
+  const Root root = *openRoot(game, true, where);
+  removeLeftovers(root, program, where);
+  const std::vector<std::string> present = filesNow(game, program, where);
+  std::vector<Generation> generations = generationsIn(root, program, where);
+  std::string name;
+  if (!generations.empty() && asInGeneration(game, root, generations.back(), present, where))
+    name = generations.back().name;
+  else if (!present.empty())
+    name = copyGeneration(game, root, program, present, where);
+  removeBeyond(game, root, program, keep, {spared, name}, where);
+  for (Generation& listed : generationsIn(root, program, where))
+    if (listed.name == name) return listed;
+  return Generation{};
+}
+
+const Generation& chooseGeneration(const GameDirectory& game,
+                                   const std::vector<Generation>& generations,
+                                   const std::string& when) {
+  const std::string where = "in " + game.path(generationsDirectory);
+  if (generations.empty()) throw base::FatalError("No backup generations", where);
+  if (when.empty()) return generations.back();
+  std::vector<const Generation*> matches;
+  for (const Generation& generation : generations) {
+    if (generation.name == when) return generation;
+    if (generation.name.starts_with(when)) matches.push_back(&generation);
+  }
+  if (matches.empty()) throw base::FatalError("No backup generation " + when, where);
+  if (matches.size() > 1)
+    throw base::FatalError(std::to_string(matches.size()) + " backup generations start with " +
+                               when + " (from " + matches.front()->name + " to " +
+                               matches.back()->name + ")",
+                           where);
+  return *matches.front();
+}
+
+std::vector<RestoreStep> planRestore(const GameDirectory& game, const Generation& generation) {
+  constexpr const char* where = "planRestore";
+  const Root root = *openRoot(game, false, where);
+  const base::FileDescriptor directory = openGenerationDirectory(root, generation.name, where);
+  std::vector<RestoreStep> steps;
+  for (const GenerationFile& file : generation.files) {
+    RestoreStep step{file.name, RestoreChange::replaced, std::nullopt, file.size};
+    const FilePlace place = locateDataFile(game, file.name, where);
+    if (place.status) {
+      step.sizeNow = static_cast<std::uintmax_t>(place.status->st_size);
+      if (sameAsCopy(game, file.name, directory.get(), root.shownFile(generation.name, file.name),
+                     where))
+        step.change = RestoreChange::unchanged;
+    } else {
+      step.change = RestoreChange::created;
+    }
+    steps.push_back(step);
+  }
+  return steps;
+}
+
+Generation restoreGeneration(const GameLock& lock, const Generation& generation,
+                             std::span<const RestoreStep> changes, int keep) {
+  constexpr const char* where = "restoreGeneration";
+  const GameDirectory& game = lock.game();
+  Generation before = makeGeneration(lock, keep, generation.name);
+  const Root root = *openRoot(game, false, where);
+  const base::FileDescriptor directory = openGenerationDirectory(root, generation.name, where);
+  std::vector<FileChange> fileChanges;
+  for (const RestoreStep& step : changes) {
+    const std::string shown = root.shownFile(generation.name, step.name);
+    const base::FileDescriptor copy = openCopy(directory.get(), step.name, shown, where);
+    fileChanges.push_back(
+        wholeFileChange(game, step.name, readAll(copy.get(), shown, where), where));
+  }
+  saveChanges(lock, fileChanges, where);
+  return before;
+}
+
+}  // namespace storage

@@ -1,0 +1,37 @@
+// File access shared by both programs: whole writes, whole reads of the operator's own files,
+// names for new files, and the clean-up of temporaries an interrupted replacement left.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "file_errors.h"
+#include "game_directory.h"
+#include "items.h"
+#include "safe_open.h"
+#include "write_plan.h"
+
+namespace storage {
+
+// The whole content of a file named by a path of the operator's (trusted links followed, only
+// a regular file read); throws base::FatalError.
+std::string readWholeFile(const std::string& path, const std::string& where);
+// The same as a text file of items (info.dat).
+text::TextFile openTextFile(const std::string& path);
+
+// Removes the temporary files that an interrupted replacement left beside the file at `place`
+// (only regular files of the temporaries' names).
+void removeStrayTemporaries(const FilePlace& place);
+// The same beside a file of the game directory (a data file's trusted link followed, a backup's
+// never); a name that cannot be reached is passed over, for its own operation to report.
+void removeStrayTemporaries(const GameDirectory& game, std::string_view name, FileRole role);
+
+// Six letters and digits for a new file's name, unlike any other's.
+std::string randomNameSuffix();
+
+// Writes all of `bytes` (continuing a short write); `progress` counts the bytes that went out,
+// also when it throws.
+void writeAll(int fd, std::string_view bytes, const std::string& path, const std::string& where,
+              std::size_t* progress = nullptr);
+
+}  // namespace storage

@@ -1,0 +1,40 @@
+#include "start_backups.h"
+
+#include "backup_generations.h"
+#include "command.h"
+#include "files.h"
+#include "game_lock.h"
+#include "save_changes.h"
+
+namespace storage {
+
+StartReport backUpAtStart(const GameDirectory& game, const ProgramFiles& program,
+                          std::span<const BackupCopy> copies, int keep) {
+  StartReport report;
+  const LockedGame locked = lockForStart(game, program);
+  report.lines = locked.recovered;
+  report.waits = !locked.recovered.empty();
+  for (const BackupCopy& copy : copies) {
+    removeStrayTemporaries(game, copy.data, FileRole::data);
+    removeStrayTemporaries(game, copy.backup, FileRole::backup);
+  }
+  for (const BackupCopy& copy : copies) {
+    std::string line = "copy " + game.path(copy.data);
+    line += ' ';
+    line += game.path(copy.backup);
+    if (auto problem = runCommand(game, line)) report.lines.push_back(std::move(*problem));
+  }
+  try {
+    makeGeneration(locked.lock, keep);
+  } catch (const base::FatalError& error) {
+    report.lines.push_back("Cannot keep a backup generation in " + game.path(generationsDirectory) +
+                           ": " + error.what());
+  }
+  for (const OpenScreen& screen : otherOpenScreens(game)) {
+    report.lines.push_back("Also open on this game: " + describe(screen) + ".");
+    report.waits = true;
+  }
+  return report;
+}
+
+}  // namespace storage

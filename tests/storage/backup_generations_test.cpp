@@ -1,0 +1,161 @@
+// Backup generations: made whole, the oldest removed beyond the number kept, chosen by name,
+// and put back with the files as they were kept first.
+#include "backup_generations.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "fatal_error.h"
+#include "game_directory.h"
+#include "game_lock.h"
+#include "session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 3> files{"namelist.dat", "players.dat", "monsters.12"};
+constexpr storage::ProgramFiles program{"ordedit", files};
+
+class BackupGenerationsTest : public ::testing::Test {
+ protected:
+  test_support::GameDirectory dir;
+  storage::GameDirectory game{dir.prefix()};
+  storage::GameLock lock{game, program};
+  std::string copyIn(const storage::Generation& generation, const std::string& name) const {
+    return dir.read("backups/" + generation.name + "/" + name);
+  }
+};
+
+TEST_F(BackupGenerationsTest, AGenerationHoldsExactCopiesOfTheFilesThatAreThere) {
+  const std::string players("\x00\x1b\xff rest", 8);
+  dir.write("namelist.dat", "Ann ~Annie\r\n");
+  dir.write("players.dat", players);
+  const storage::Generation made = storage::makeGeneration(lock, 10);
+  EXPECT_EQ(made.name.size(), std::string_view("2024-05-01T03-15-42").size()) << made.name;
+  ASSERT_EQ(made.files.size(), 2u);  // monsters.12 is not there
+  EXPECT_EQ(made.files[1].name, "players.dat");
+  EXPECT_EQ(made.files[1].size, players.size());
+  EXPECT_EQ(copyIn(made, "namelist.dat"), "Ann ~Annie\r\n");
+  EXPECT_EQ(copyIn(made, "players.dat"), players);
+  // Nothing unfinished is left beside it.
+  for (const auto& entry : fs::directory_iterator(dir.game() / "backups"))
+    EXPECT_EQ(entry.path().filename().string(), made.name);
+}
+
+TEST_F(BackupGenerationsTest, KeepsTheNewestAndNeverTouchesWhatIsNoGeneration) {
+  dir.write("namelist.dat", "one\r\n");
+  fs::create_directories(dir.game() / "backups" / "notes");
+  dir.write("backups/notes/keep.txt", "mine");
+  dir.write("backups/2001-01-01T00-00-00.txt", "a file, not a generation");
+  std::vector<std::string> names;
+  for (int run = 1; run <= 4; ++run) {
+    dir.write("namelist.dat", std::to_string(run) + "\r\n");
+    names.push_back(storage::makeGeneration(lock, 3).name);
+  }
+  const auto generations = storage::listGenerations(game, program);
+  ASSERT_EQ(generations.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(generations[i].name, names[i + 1]);
+    EXPECT_EQ(copyIn(generations[i], "namelist.dat"), std::to_string(i + 2) + "\r\n");
+  }
+  EXPECT_FALSE(fs::exists(dir.game() / "backups" / names[0]));
+  EXPECT_EQ(dir.read("backups/notes/keep.txt"), "mine");
+  EXPECT_TRUE(dir.exists("backups/2001-01-01T00-00-00.txt"));
+}
+
+TEST_F(BackupGenerationsTest, WhenNamesTheNewestOneByNameOrByItsOnlyBeginning) {
+  std::vector<storage::Generation> generations{
+      {"2024-05-01T03-15-42", {}}, {"2024-05-02T03-15-42", {}}, {"2024-05-02T09-00-00", {}}};
+  struct Case {
+    std::string when;
+    std::string chosen;  // empty: refused with this text in the message
+    std::string refusal = {};
+  };
+  const Case cases[] = {
+      {"", "2024-05-02T09-00-00"},
+      {"2024-05-01", "2024-05-01T03-15-42"},
+      {"2024-05-02T03-15-42", "2024-05-02T03-15-42"},
+      {"2024-05-02", "", "2 backup generations start with 2024-05-02"},
+      {"2023", "", "No backup generation 2023"},
+  };
+  for (const Case& c : cases) {
+    if (c.chosen.empty()) {
+      try {
+        storage::chooseGeneration(game, generations, c.when);
+        ADD_FAILURE() << c.when << " was not refused";
+      } catch (const base::FatalError& error) {
+        EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+      }
+    } else {
+      EXPECT_EQ(storage::chooseGeneration(game, generations, c.when).name, c.chosen) << c.when;
+    }
+  }
+  EXPECT_THROW(storage::chooseGeneration(game, {}, ""), base::FatalError);
+}
+
+TEST_F(BackupGenerationsTest, RestorePutsBackTheChangedFilesAfterKeepingThemAsTheyWere) {
+  dir.write("namelist.dat", "Ann ~Annie\r\n");
+  dir.write("players.dat", std::string(240, 'p'));
+  dir.write("monsters.12", " 1 \r\nOrc\r\n");
+  const storage::Generation good = storage::makeGeneration(lock, 10);
+  dir.write("namelist.dat", "Ann ~Wrong\r\n");
+  fs::remove(dir.game() / "monsters.12");
+
+  const auto steps = storage::planRestore(game, good);
+  ASSERT_EQ(steps.size(), 3u);
+  EXPECT_EQ(steps[0].change, storage::RestoreChange::replaced);
+  EXPECT_EQ(steps[1].change, storage::RestoreChange::unchanged);
+  EXPECT_EQ(steps[2].change, storage::RestoreChange::created);
+  EXPECT_FALSE(steps[2].sizeNow);
+  std::vector<storage::RestoreStep> changes{steps[0], steps[2]};
+  const storage::Generation before = storage::restoreGeneration(lock, good, changes, 10);
+
+  EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\n");
+  EXPECT_EQ(dir.read("players.dat"), std::string(240, 'p'));
+  EXPECT_EQ(dir.read("monsters.12"), " 1 \r\nOrc\r\n");
+  EXPECT_EQ(copyIn(before, "namelist.dat"), "Ann ~Wrong\r\n");
+  EXPECT_EQ(before.files.size(), 2u);
+  for (const auto& step : storage::planRestore(game, good))
+    EXPECT_EQ(step.change, storage::RestoreChange::unchanged) << step.name;
+}
+
+TEST_F(BackupGenerationsTest, TheGenerationRestoredFromIsNeverTheOneRemoved) {
+  dir.write("namelist.dat", "old\r\n");
+  const storage::Generation oldest = storage::makeGeneration(lock, 2);
+  dir.write("namelist.dat", "new\r\n");
+  storage::makeGeneration(lock, 2);
+  // Files unlike the newest generation: the restore keeps them as a third one.
+  dir.write("namelist.dat", "newer\r\n");
+  const auto steps = storage::planRestore(game, oldest);
+  storage::restoreGeneration(lock, oldest, steps, 2);
+  EXPECT_EQ(dir.read("namelist.dat"), "old\r\n");
+  const auto left = storage::listGenerations(game, program);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left.front().name, oldest.name);
+}
+
+// In a directory shared through a group (2775), an operator whose umask is 022 still makes
+// backups/ and its generations writable by the group and set-group-ID, so that the next
+// operator can add and remove generations and the copies belong to the game's group.
+TEST_F(BackupGenerationsTest, TheDirectoriesAreAsOpenAsTheGameDirectory) {
+  dir.write("namelist.dat", "one\r\n");
+  ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
+  const mode_t mask = umask(022);
+  const storage::Generation made = storage::makeGeneration(lock, 10);
+  umask(mask);
+  const auto modeOf = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+  };
+  EXPECT_EQ(modeOf(dir.game() / "backups"), 02775u);
+  EXPECT_EQ(modeOf(dir.game() / "backups" / made.name), 02775u);
+}
+
+}  // namespace
