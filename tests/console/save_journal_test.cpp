@@ -216,9 +216,9 @@ TEST(JournalReaderTest, TakesOnlyWholeJournalsOfTheProgramsOwnFiles) {
       // Everything the text says was read: written out again, it is the same text, and the
       // states are recorded where they stand in it.
       EXPECT_EQ(console::journalText("ordedit", journal), row.text);
-      ASSERT_LT(static_cast<std::size_t>(journal.stateLine), row.text.size());
-      EXPECT_EQ(row.text[static_cast<std::size_t>(journal.stateLine)],
-                static_cast<char>(journal.direction));
+      const auto stateLine = std::min(static_cast<std::size_t>(journal.stateLine), row.text.size());
+      EXPECT_EQ(row.text.substr(stateLine, 1),
+                std::string(1, static_cast<char>(journal.direction)));
     } else {
       EXPECT_TRUE(journal.entries.empty()) << "a change was taken from a journal left alone";
     }
