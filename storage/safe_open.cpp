@@ -55,10 +55,14 @@ std::string linkTarget(int directory, const std::string& name, const std::string
   return std::string(target.data(), static_cast<std::size_t>(length));
 }
 
-[[noreturn]] void refuseLink(const std::string& shown, uid_t owner, const std::string& where) {
+// `link` names the link refused: the file itself, or one on the way to it.
+[[noreturn]] void refuseLink(const std::string& shown, const std::string& link, uid_t owner,
+                             const std::string& where) {
+  const std::string made =
+      "a symbolic link that another user (uid " + std::to_string(owner) + ") made";
   throw base::FatalError(
-      shown + " is a symbolic link that another user (uid " + std::to_string(owner) +
-          ") made; it is not followed: remove it, or have its target's owner make it",
+      (link == shown ? shown + " is " + made : shown + " leads through " + link + ", " + made) +
+          "; it is not followed: remove it, or have its target's owner make it",
       base::locationOf(where, shown));
 }
 
@@ -96,6 +100,11 @@ FilePlace locateFile(int from, std::string_view path, Links links, const std::st
                                         path.starts_with('/') ? "/" : ".", shown, where);
   std::deque<std::string> pending = componentsOf(path);
   if (pending.empty()) base::throwFileError(EISDIR, shown, where);
+  // How messages name the directory reached so far: `shown` without `path`, then the steps
+  // taken from there.
+  std::string reached = path.starts_with('/')   ? "/"
+                        : shown.ends_with(path) ? shown.substr(0, shown.size() - path.size())
+                                                : std::string();
   int linksLeft = maxLinks;
   while (!pending.empty()) {
     std::string component = std::move(pending.front());
@@ -103,6 +112,7 @@ FilePlace locateFile(int from, std::string_view path, Links links, const std::st
     const bool last = pending.empty();
     if (component == "..") {
       place.directory = openDirectoryHandle(place.directory.get(), "..", shown, where);
+      reached += "../";
       if (last) base::throwFileError(EISDIR, shown, where);
       continue;
     }
@@ -116,11 +126,14 @@ FilePlace locateFile(int from, std::string_view path, Links links, const std::st
     }
     const bool follows = S_ISLNK(info.st_mode) && (!last || links == Links::followTrusted);
     if (follows) {
-      if (!trustedLink(place.directory.get(), info)) refuseLink(shown, info.st_uid, where);
+      if (!trustedLink(place.directory.get(), info))
+        refuseLink(shown, reached + component, info.st_uid, where);
       if (--linksLeft < 0) base::throwFileError(ELOOP, shown, where);
       const std::string target = linkTarget(place.directory.get(), component, shown, where);
-      if (target.starts_with('/'))
+      if (target.starts_with('/')) {
         place.directory = openDirectoryHandle(AT_FDCWD, "/", shown, where);
+        reached = "/";
+      }
       std::deque<std::string> expanded = componentsOf(target);
       if (expanded.empty()) base::throwFileError(ENOENT, shown, where);
       pending.insert(pending.begin(), expanded.begin(), expanded.end());
@@ -133,6 +146,7 @@ FilePlace locateFile(int from, std::string_view path, Links links, const std::st
     }
     if (!S_ISDIR(info.st_mode)) base::throwFileError(ENOTDIR, shown, where);
     place.directory = openDirectoryHandle(place.directory.get(), component.c_str(), shown, where);
+    reached += component + "/";
   }
   return place;
 }
