@@ -51,9 +51,9 @@ void shareThroughGroup(const test_support::GameDirectory& dir) {
   ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
   ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
   ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
-  for (const auto& entry : fs::directory_iterator(dir.game())) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir.game())) {
     ASSERT_EQ(chown(entry.path().c_str(), fileOwner, operators), 0);
-    ASSERT_EQ(chmod(entry.path().c_str(), 0664), 0);
+    ASSERT_EQ(chmod(entry.path().c_str(), entry.is_directory() ? 02775 : 0664), 0);
   }
 }
 
@@ -164,7 +164,9 @@ DriverRun runDriver(const WritePath& path, const std::string& prefix,
   for (auto& variable : environment) environmentPointers.push_back(variable.data());
   environmentPointers.push_back(nullptr);
 
-  const std::string outputPath = prefix + "../driver-output";
+  // Beside game/, whichever form the prefix has ("game/" or "game/ord").
+  const std::string outputPath =
+      (fs::path(prefix).parent_path().parent_path() / "driver-output").string();
   std::string numberText = std::to_string(number);
   std::string binary = WRITE_PATHS_BINARY;
   std::string pathName = path.name;
@@ -208,20 +210,29 @@ struct Baseline {
   std::vector<std::string> calls;
 };
 
-Baseline baselineOf(const WritePath& path) {
-  test_support::GameDirectory dir;
-  prepareGame(dir, path);
-  Baseline baseline;
-  baseline.before = snapshot(dir);
+// Runs the path on the game in `dir` whole, and gives its counted system calls in order.
+std::vector<std::string> tracedCalls(const WritePath& path,
+                                     const test_support::GameDirectory& dir) {
   const std::string tracePath = dir.root().string() + "/trace";
   std::ofstream(tracePath).close();
   fs::permissions(tracePath, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                  ~fs::perms::others_exec);
   const DriverRun run = runDriver(path, dir.prefix(), {"ORD_FAULT_TRACE=" + tracePath});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
-  baseline.after = snapshot(dir);
+  std::vector<std::string> calls;
   std::ifstream trace(tracePath);
-  for (std::string call; std::getline(trace, call);) baseline.calls.push_back(call);
+  for (std::string call; std::getline(trace, call);) calls.push_back(call);
+  fs::remove(tracePath);
+  return calls;
+}
+
+Baseline baselineOf(const WritePath& path) {
+  test_support::GameDirectory dir;
+  prepareGame(dir, path);
+  Baseline baseline;
+  baseline.before = snapshot(dir);
+  baseline.calls = tracedCalls(path, dir);
+  baseline.after = snapshot(dir);
   EXPECT_NE(baseline.before, baseline.after) << path.name << " changed nothing";
   return baseline;
 }
