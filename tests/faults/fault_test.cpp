@@ -4,8 +4,10 @@
 // call family, once and from then on. After a kill every file of the game directory must hold
 // its old or its new content whole; a save of two files, or one written in place, must be
 // that after the next start has finished or undone it, all its files together. A failed
-// write must leave every file as it was.
+// write must leave every file as it was. Last, the built programs' check, export and restore
+// take up each save killed at each call, in both forms of game directory.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -20,8 +22,11 @@
 #include <string>
 #include <vector>
 
+#include "backup_generations.h"
 #include "ordedit.h"
 #include "ordmon.h"
+#include "player_file.h"
+#include "player_records.h"
 #include "session.h"
 
 extern char** environ;
@@ -51,9 +56,9 @@ void shareThroughGroup(const test_support::GameDirectory& dir) {
   ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
   ASSERT_EQ(chown(dir.game().c_str(), fileOwner, operators), 0);
   ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
-  for (const auto& entry : fs::directory_iterator(dir.game())) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir.game())) {
     ASSERT_EQ(chown(entry.path().c_str(), fileOwner, operators), 0);
-    ASSERT_EQ(chmod(entry.path().c_str(), 0664), 0);
+    ASSERT_EQ(chmod(entry.path().c_str(), entry.is_directory() ? 02775 : 0664), 0);
   }
 }
 
@@ -164,7 +169,9 @@ DriverRun runDriver(const WritePath& path, const std::string& prefix,
   for (auto& variable : environment) environmentPointers.push_back(variable.data());
   environmentPointers.push_back(nullptr);
 
-  const std::string outputPath = prefix + "../driver-output";
+  // Beside game/, whichever form the prefix has ("game/" or "game/ord").
+  const std::string outputPath =
+      (fs::path(prefix).parent_path().parent_path() / "driver-output").string();
   std::string numberText = std::to_string(number);
   std::string binary = WRITE_PATHS_BINARY;
   std::string pathName = path.name;
@@ -208,20 +215,29 @@ struct Baseline {
   std::vector<std::string> calls;
 };
 
-Baseline baselineOf(const WritePath& path) {
-  test_support::GameDirectory dir;
-  prepareGame(dir, path);
-  Baseline baseline;
-  baseline.before = snapshot(dir);
+// Runs the path on the game in `dir` whole, and gives its counted system calls in order.
+std::vector<std::string> tracedCalls(const WritePath& path,
+                                     const test_support::GameDirectory& dir) {
   const std::string tracePath = dir.root().string() + "/trace";
   std::ofstream(tracePath).close();
   fs::permissions(tracePath, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
                                  ~fs::perms::others_exec);
   const DriverRun run = runDriver(path, dir.prefix(), {"ORD_FAULT_TRACE=" + tracePath});
   EXPECT_EQ(run.exitStatus, 0) << run.output;
-  baseline.after = snapshot(dir);
+  std::vector<std::string> calls;
   std::ifstream trace(tracePath);
-  for (std::string call; std::getline(trace, call);) baseline.calls.push_back(call);
+  for (std::string call; std::getline(trace, call);) calls.push_back(call);
+  fs::remove(tracePath);
+  return calls;
+}
+
+Baseline baselineOf(const WritePath& path) {
+  test_support::GameDirectory dir;
+  prepareGame(dir, path);
+  Baseline baseline;
+  baseline.before = snapshot(dir);
+  baseline.calls = tracedCalls(path, dir);
+  baseline.after = snapshot(dir);
   EXPECT_NE(baseline.before, baseline.after) << path.name << " changed nothing";
   return baseline;
 }
@@ -398,5 +414,342 @@ TEST_P(WritePathTest, EveryInjectedFaultEndsInItsMessageWithTheFilesAsTheyWere) 
 
 INSTANTIATE_TEST_SUITE_P(, WritePathTest, ::testing::ValuesIn(writePaths),
                          [](const auto& test) { return std::string(test.param.label); });
+
+// The programs' own readers on what a kill left. Each save of the table below is killed at every
+// counted call as above, and then, instead of a start, the built programs run on the state the
+// kill left: check, export and restore each first finish or undo the interrupted save under the
+// lock, so that they read and replace whole files only. Each runs as the save's own user on a
+// state of its own, killed at the same call (a copy would not do: a journal knows its files by
+// their inodes). Both forms of game directory: "game/", and a file-name start ("game/ord" names
+// "game/ordnamelist.dat", "game/ord.ordwick-journal.X" ...).
+
+enum class Form { directory, fileStart };
+
+struct KilledSave {
+  WritePath path;
+  Form form;
+};
+
+void PrintTo(const KilledSave& save, std::ostream* out) {
+  *out << save.path.label << (save.form == Form::fileStart ? " in game/ord" : " in game/");
+}
+
+std::string fileStartOf(Form form) {
+  return form == Form::fileStart ? "ord" : "";
+}
+
+// The saves, on a game that check finds clean before and after each of them.
+constexpr std::array<WritePath, 7> killedSaves{{
+    {"save-record", 2, Program::ordedit, "SaveRecord"},
+    {"rename-player", 1, Program::ordedit, "RenamePlayer"},
+    {"delete-player", 1, Program::ordedit, "DeletePlayer"},
+    {"revive-player", 1, Program::ordedit, "RevivePlayer"},
+    {"save-monsters", 1, Program::ordmon, "SaveMonsterLevel"},
+    {.name = "save-monsters",
+     .number = 1,
+     .nextStart = Program::ordmon,
+     .label = "SaveMonsterLevelInPlace",
+     .sharedGroup = true},
+    {.name = "rename-player",
+     .number = 1,
+     .nextStart = Program::ordedit,
+     .label = "RenamePlayerInPlace",
+     .sharedGroup = true},
+}};
+
+// An earlier start's generation in backups/, which restore puts back.
+constexpr const char* keptGeneration = "2001-01-01T00-00-00";
+
+std::vector<std::string> filesOf(Program program) {
+  if (program == Program::ordedit) return {"namelist.dat", "players.dat"};
+  std::vector<std::string> levels;
+  for (int level = 1; level <= 12; ++level) levels.push_back("monsters." + std::to_string(level));
+  return levels;
+}
+
+std::string cleanRecord(const std::string& alias, const std::string& kills) {
+  test_support::PlayerFields fields;
+  fields.alias = alias;
+  fields.kills = kills;
+  return test_support::playerRecordBytes(fields);
+}
+
+std::string levelFile(const std::vector<std::string>& names) {
+  std::string text = " " + std::to_string(names.size()) + " \r\n";
+  for (const std::string& name : names) text += name + "\r\n";
+  return text;
+}
+
+// Both programs' files: three listed players and a deleted record to revive, and twelve levels.
+Snapshot cleanGame() {
+  Snapshot files{{"namelist.dat", "Alice Smith ~Alice\r\nBob Jones ~Bob\r\nCarol King ~Carol\r\n"},
+                 {"players.dat", cleanRecord("Alice", "7") + cleanRecord("Bob", "8") +
+                                     cleanRecord("Carol", "9") +
+                                     cleanRecord(std::string(ordedit::deletedMarker), "3")},
+                 {"monsters.1", levelFile({"Rat", "Bat", "Slime"})}};
+  for (int level = 2; level <= 12; ++level)
+    files["monsters." + std::to_string(level)] = levelFile({"Ghoul " + std::to_string(level)});
+  return files;
+}
+
+// An older game, clean too and unlike the files both before and after the save.
+Snapshot olderGame() {
+  Snapshot files{{"namelist.dat", "Alice Smith ~Alice\r\nBob Jones ~Bob\r\n"},
+                 {"players.dat", cleanRecord("Alice", "1") + cleanRecord("Bob", "2")}};
+  for (int level = 1; level <= 12; ++level)
+    files["monsters." + std::to_string(level)] = levelFile({"Old Beast", "Older Beast"});
+  return files;
+}
+
+std::string generationPath(const std::string& generation) {
+  return std::string(console::generationsDirectory) + "/" + generation + "/";
+}
+
+void prepareCleanGame(const test_support::GameDirectory& dir, const WritePath& path) {
+  for (const auto& [name, content] : cleanGame()) dir.write(name, content);
+  fs::create_directories(dir.file(generationPath(keptGeneration)));
+  for (const auto& [name, content] : olderGame())
+    dir.write(generationPath(keptGeneration) + name, content);
+  if (path.sharedGroup) shareThroughGroup(dir);
+}
+
+// The program's data files in the game directory, or in one of its generations.
+Snapshot dataOf(const test_support::GameDirectory& dir, Program program,
+                const std::string& generation = {}) {
+  Snapshot files;
+  for (const std::string& name : filesOf(program)) {
+    const std::string file = generation.empty() ? name : generationPath(generation) + name;
+    files[name] = dir.exists(file) ? dir.read(file) : "<missing>";
+  }
+  return files;
+}
+
+Snapshot dataOf(const Snapshot& game, Program program) {
+  Snapshot files;
+  for (const std::string& name : filesOf(program)) files[name] = game.at(name);
+  return files;
+}
+
+// A save journal under its own name, whole: what the readers must take up.
+bool holdsJournal(const test_support::GameDirectory& dir) {
+  const std::string start = dir.file(".ordwick-journal.").filename().string();
+  for (const auto& entry : fs::directory_iterator(dir.game())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(start) && name.size() == start.size() + 6 && entry.file_size() > 0)
+      return true;
+  }
+  return false;
+}
+
+// Journals and journal drafts left, by any file-name start.
+std::string journalsLeft(const test_support::GameDirectory& dir) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(dir.game()))
+    if (entry.path().filename().string().find(".ordwick-journal") != std::string::npos)
+      names += entry.path().filename().string() + " ";
+  return names.empty() ? "" : "journals left: " + names + "; ";
+}
+
+struct ProgramRun {
+  int status = -1;  // -1 when it did not exit
+  std::string output;
+  std::string errors;
+};
+
+std::string contentOf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Runs the program with `arguments` in the game's directory, as the save's own user.
+ProgramRun runProgram(const test_support::GameDirectory& dir, const WritePath& path,
+                      const std::vector<std::string>& arguments) {
+  std::string binary = path.nextStart == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH;
+  std::vector<std::string> words{binary};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string outputPath = (dir.root() / "reader-output").string();
+  const std::string errorsPath = (dir.root() / "reader-errors").string();
+  const gid_t groups[] = {operators};
+  const pid_t child = fork();
+  if (child == 0) {
+    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0 || errors < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(errors, STDERR_FILENO) < 0)
+      _exit(126);
+    if (path.sharedGroup &&
+        (setgroups(1, groups) != 0 || setgid(operators) != 0 || setuid(otherOperator) != 0))
+      _exit(126);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  ProgramRun run;
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) {
+    ADD_FAILURE() << "cannot run " << binary;
+    return run;
+  }
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.output = contentOf(outputPath);
+  run.errors = contentOf(errorsPath);
+  return run;
+}
+
+// What a clean run of the save does to the program's files, and how export prints them.
+struct ReadersBaseline {
+  int killPoints = 0;
+  Snapshot before;
+  Snapshot after;
+  std::string exportBefore;
+  std::string exportAfter;
+};
+
+ReadersBaseline readersBaselineOf(const KilledSave& save) {
+  ReadersBaseline baseline;
+  baseline.before = dataOf(cleanGame(), save.path.nextStart);
+  {
+    test_support::GameDirectory dir(fileStartOf(save.form));
+    prepareCleanGame(dir, save.path);
+    baseline.exportBefore = runProgram(dir, save.path, {"export"}).output;
+  }
+  test_support::GameDirectory dir(fileStartOf(save.form));
+  prepareCleanGame(dir, save.path);
+  baseline.killPoints = static_cast<int>(tracedCalls(save.path, dir).size());
+  baseline.after = dataOf(dir, save.path.nextStart);
+  baseline.exportAfter = runProgram(dir, save.path, {"export"}).output;
+  EXPECT_NE(baseline.before, baseline.after) << save.path.name << " changed nothing";
+  EXPECT_NE(baseline.exportBefore, baseline.exportAfter);
+  return baseline;
+}
+
+// A reader's standard error: one line saying that the interrupted save was finished or undone
+// when the kill left a journal, nothing otherwise.
+std::string recoveryLineFaults(const ProgramRun& run, const WritePath& path, const char* reader,
+                               bool journal) {
+  if (!journal) return run.errors.empty() ? "" : "standard error: " + run.errors + "; ";
+  const std::string start =
+      std::string(path.nextStart == Program::ordedit ? "ordedit " : "ordmon ") + reader + ": ";
+  const bool oneLine =
+      std::count(run.errors.begin(), run.errors.end(), '\n') == 1 && run.errors.ends_with('\n');
+  const bool says = run.errors.starts_with(start + "An interrupted save was finished") ||
+                    run.errors.starts_with(start + "A failed save was undone");
+  if (oneLine && says && run.errors.find("left as is") == std::string::npos) return "";
+  return "no one line of a finished or undone save on standard error, but: \"" + run.errors +
+         "\"; ";
+}
+
+std::string exitFaults(const ProgramRun& run) {
+  if (run.status == 0) return "";
+  return "exit " + std::to_string(run.status) + ": " + run.output + run.errors + "; ";
+}
+
+std::string oldOrNewFaults(const Snapshot& files, const ReadersBaseline& baseline,
+                           const char* what) {
+  if (files == baseline.before || files == baseline.after) return "";
+  return std::string(what) + " are neither all old nor all new; ";
+}
+
+struct Reader {
+  const char* name;
+  // Runs the reader on the killed game and gives what it did wrong.
+  std::string (*run)(const test_support::GameDirectory& dir, const KilledSave& save,
+                     const ReadersBaseline& baseline, bool journal);
+};
+
+std::string checkFaults(const test_support::GameDirectory& dir, const KilledSave& save,
+                        const ReadersBaseline& baseline, bool journal) {
+  const ProgramRun run = runProgram(dir, save.path, {"check"});
+  std::string faults = exitFaults(run);
+  faults += recoveryLineFaults(run, save.path, "check", journal) + journalsLeft(dir);
+  return faults + oldOrNewFaults(dataOf(dir, save.path.nextStart), baseline, "the files");
+}
+
+std::string exportFaults(const test_support::GameDirectory& dir, const KilledSave& save,
+                         const ReadersBaseline& baseline, bool journal) {
+  const ProgramRun run = runProgram(dir, save.path, {"export"});
+  std::string faults = exitFaults(run);
+  if (run.output != baseline.exportBefore && run.output != baseline.exportAfter)
+    faults += "the export is neither the old nor the new game's: " + run.output + "; ";
+  return faults + recoveryLineFaults(run, save.path, "export", journal) + journalsLeft(dir);
+}
+
+// The kept generation put back whole; the one restore keeps of the files first holds them
+// all old or all new; a later check finds nothing to finish and nothing wrong.
+std::string restoreFaults(const test_support::GameDirectory& dir, const KilledSave& save,
+                          const ReadersBaseline& baseline, bool journal) {
+  const Program program = save.path.nextStart;
+  const ProgramRun run = runProgram(dir, save.path, {"restore", keptGeneration});
+  std::string faults = exitFaults(run);
+  faults += recoveryLineFaults(run, save.path, "restore", journal) + journalsLeft(dir);
+  if (dataOf(dir, program) != dataOf(olderGame(), program))
+    faults += "the files are not as in the generation put back; ";
+  int kept = 0;
+  for (const auto& entry :
+       fs::directory_iterator(dir.file(std::string(console::generationsDirectory))))
+    if (entry.path().filename() != keptGeneration) {
+      ++kept;
+      faults += oldOrNewFaults(dataOf(dir, program, entry.path().filename().string()), baseline,
+                               "the files restore kept first");
+    }
+  if (kept != 1) faults += std::to_string(kept) + " generations kept by restore; ";
+  const ProgramRun later = runProgram(dir, save.path, {"check"});
+  if (later.status != 0 || !later.errors.empty())
+    faults += "a later check: exit " + std::to_string(later.status) + ", " + later.output +
+              later.errors + "; ";
+  return faults;
+}
+
+constexpr std::array<Reader, 3> readers{{
+    {"check", checkFaults},
+    {"export", exportFaults},
+    {"restore", restoreFaults},
+}};
+
+class KilledSaveReadersTest : public ::testing::TestWithParam<KilledSave> {};
+
+TEST_P(KilledSaveReadersTest, CheckExportAndRestoreTakeUpTheSaveKilledAtEveryCall) {
+  const KilledSave& save = GetParam();
+  const ReadersBaseline baseline = readersBaselineOf(save);
+  ASSERT_GT(baseline.killPoints, 0);
+  int survived = 0;
+  int journals = 0;
+  for (int point = 1; point <= baseline.killPoints; ++point) {
+    SCOPED_TRACE("killed at call " + std::to_string(point));
+    std::string faults;
+    bool journal = false;
+    for (const Reader& reader : readers) {
+      test_support::GameDirectory dir(fileStartOf(save.form));
+      prepareCleanGame(dir, save.path);
+      const DriverRun killed =
+          runDriver(save.path, dir.prefix(), {"ORD_FAULT_KILL_AT=" + std::to_string(point)});
+      if (killed.signal != SIGKILL) faults += "the save was not killed: " + killed.output + "; ";
+      journal = holdsJournal(dir);
+      const std::string readerFaults = reader.run(dir, save, baseline, journal);
+      if (!readerFaults.empty()) faults += std::string(reader.name) + ": " + readerFaults;
+    }
+    EXPECT_EQ(faults, "");
+    if (faults.empty()) ++survived;
+    if (journal) ++journals;
+  }
+  std::cout << "[ readers  ] " << ::testing::PrintToString(save) << ": " << survived << " of "
+            << baseline.killPoints << " kill points read whole (" << journals
+            << " left a journal)\n";
+}
+
+std::vector<KilledSave> killedSavesInBothForms() {
+  std::vector<KilledSave> saves;
+  for (const WritePath& path : killedSaves)
+    for (const Form form : {Form::directory, Form::fileStart}) saves.push_back({path, form});
+  return saves;
+}
+
+INSTANTIATE_TEST_SUITE_P(, KilledSaveReadersTest, ::testing::ValuesIn(killedSavesInBothForms()),
+                         [](const auto& test) {
+                           return std::string(test.param.path.label) +
+                                  (test.param.form == Form::fileStart ? "_FileStart" : "");
+                         });
 
 }  // namespace

@@ -93,7 +93,7 @@ void saveRecord(const Arguments& arguments) {
   player.moneyOnHand = " 4321";
   player.moneyInStash = " 0";
   player.sex = "F";
-  player.escapeCode = "ABCD";
+  player.escapeCode = "1010";
   player.weapon = "c";
   player.defense = "d";
   player.hitPoints = " 77";

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "console.h"
 #include "scripted_terminal.h"
@@ -15,7 +16,8 @@ namespace fs = std::filesystem;
 
 namespace test_support {
 
-GameDirectory::GameDirectory() : previous_(fs::current_path()) {
+GameDirectory::GameDirectory(std::string fileStart)
+    : fileStart_(std::move(fileStart)), previous_(fs::current_path()) {
   std::string pattern = (fs::temp_directory_path() / "ordtest-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   root_ = pattern;
@@ -32,19 +34,19 @@ GameDirectory::~GameDirectory() {
 }
 
 void GameDirectory::write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(game() / name, std::ios::binary | std::ios::trunc);
+  std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + name);
 }
 
 std::string GameDirectory::read(const std::string& name) const {
-  std::ifstream in(game() / name, std::ios::binary);
+  std::ifstream in(file(name), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + name);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool GameDirectory::exists(const std::string& name) const {
-  return fs::exists(game() / name);
+  return fs::exists(file(name));
 }
 
 SessionResult runSession(int (*program)(), std::vector<std::string> keys,

@@ -11,24 +11,30 @@
 namespace test_support {
 
 // A fresh temporary directory holding info.dat that names game/ beside it; the current
-// directory is moved there for the life of the object.
+// directory is moved there for the life of the object. Given a file-name start, info.dat names
+// game/ and that start ("game/ord"), and every file of the game begins with it.
 class GameDirectory {
  public:
-  GameDirectory();
+  GameDirectory() : GameDirectory(std::string()) {}
+  explicit GameDirectory(std::string fileStart);
   ~GameDirectory();
   GameDirectory(const GameDirectory&) = delete;
   GameDirectory& operator=(const GameDirectory&) = delete;
 
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path game() const { return root_ / "game"; }
-  // The text put in front of every data file name (ends with a separator).
-  std::string prefix() const { return (root_ / "game").string() + "/"; }
+  // The text put in front of every data file name (the game directory, then the file-name
+  // start; ends with a separator when there is none).
+  std::string prefix() const { return (root_ / "game").string() + "/" + fileStart_; }
+  // The path of the game's file `name`, its file-name start put in front.
+  std::filesystem::path file(const std::string& name) const { return game() / (fileStart_ + name); }
 
   void write(const std::string& name, const std::string& bytes) const;  // in game/
   std::string read(const std::string& name) const;                      // in game/
   bool exists(const std::string& name) const;
 
  private:
+  std::string fileStart_;
   std::filesystem::path root_;
   std::filesystem::path previous_;
 };
