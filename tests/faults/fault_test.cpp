@@ -502,7 +502,7 @@ Snapshot olderGame() {
 }
 
 std::string generationPath(const std::string& generation) {
-  return std::string(console::generationsDirectory) + "/" + generation + "/";
+  return std::string(storage::generationsDirectory) + "/" + generation + "/";
 }
 
 void prepareCleanGame(const test_support::GameDirectory& dir, const WritePath& path) {
@@ -688,7 +688,7 @@ std::string restoreFaults(const test_support::GameDirectory& dir, const KilledSa
     faults += "the files are not as in the generation put back; ";
   int kept = 0;
   for (const auto& entry :
-       fs::directory_iterator(dir.file(std::string(console::generationsDirectory))))
+       fs::directory_iterator(dir.file(std::string(storage::generationsDirectory))))
     if (entry.path().filename() != keptGeneration) {
       ++kept;
       faults += oldOrNewFaults(dataOf(dir, program, entry.path().filename().string()), baseline,
