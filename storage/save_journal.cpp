@@ -469,13 +469,19 @@ std::vector<std::string> discardRefusedJournals(const GameDirectory& game,
   const int directory = game.handle(journalPrefix, where);
   const JournalNames names = journalNames(game, directory);
   std::vector<std::string> moved;
+  // Under the journal's own six characters where that name is free, else under new ones.
   const auto moveAside = [&](const std::string& name) {
-    const std::string aside = game.entry(discardedPrefix) + name.substr(name.size() - suffixLength);
-    const std::string shown = shownEntry(game, aside);
-    if (renameat2(directory, name.c_str(), directory, aside.c_str(), RENAME_NOREPLACE) != 0)
-      base::throwFileError(errno, shownEntry(game, name), where);
-    syncDirectory(directory, shown, where);
-    moved.push_back(shown);
+    std::string suffix = name.substr(name.size() - suffixLength);
+    for (int attempt = 0;; ++attempt, suffix = randomNameSuffix()) {
+      const std::string aside = game.entry(discardedPrefix) + suffix;
+      if (renameat2(directory, name.c_str(), directory, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        moved.push_back(shownEntry(game, aside));
+        syncDirectory(directory, moved.back(), where);
+        return;
+      }
+      if (errno != EEXIST || attempt == 100)
+        base::throwFileError(errno, shownEntry(game, name), where);
+    }
   };
   for (const std::string& draft : names.drafts) {
     struct stat info {};
