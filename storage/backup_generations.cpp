@@ -209,28 +209,6 @@ void removeLeftovers(const Root& root, const ProgramFiles& program, const std::s
       emptyOfProgramFiles(root, name, program, where);
 }
 
-// Copies the whole of `from` to `to`, in the kernel where it can.
-void copyBytes(int from, int to, const std::string& source, const std::string& copy,
-               const std::string& where) {
-  for (bool kernelCopies = true;;) {
-    if (kernelCopies) {
-      const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
-      if (copied > 0) continue;
-      if (copied == 0) return;
-      if (errno == EINTR) continue;
-      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        base::throwFileError(errno, source, where);
-      kernelCopies = false;
-    }
-    std::vector<char> block(std::size_t{256} * 1024);
-    const ssize_t got = read(from, block.data(), block.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) base::throwFileError(errno, source, where);
-    if (got == 0) return;
-    writeAll(to, std::string_view(block.data(), static_cast<std::size_t>(got)), copy, where);
-  }
-}
-
 // Copies the data file into the unfinished generation, with its permission bits, synced with
 // its metadata. No temporary file is needed there: the generation appears under its name only
 // once every copy is whole and synced.
@@ -241,7 +219,7 @@ void copyIntoGeneration(const GameDirectory& game, std::string_view file, int ge
                                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                            S_IRUSR | S_IWUSR));
   if (!output.valid()) base::throwFileError(errno, shownCopy, where);
-  copyBytes(input.get(), output.get(), game.path(file), shownCopy, where);
+  copyAll(input.get(), output.get(), game.path(file), shownCopy, where);
   struct stat info {};
   if (fstat(input.get(), &info) != 0) base::throwFileError(errno, game.path(file), where);
   if (fchmod(output.get(), info.st_mode & 0777) != 0) base::throwFileError(errno, shownCopy, where);

@@ -79,10 +79,8 @@ std::string_view readBlock(int source, std::vector<char>& block, const std::stri
 // The backup as a new file renamed over its name (a link there is replaced, not followed).
 void copyByReplacing(int source, const std::string& shownSource, const WritePlan& plan) {
   Replacement replacement = beginReplacement(plan, "copy");
-  std::vector<char> block(std::size_t{256} * 1024);
   try {
-    for (std::string_view got; !(got = readBlock(source, block, shownSource)).empty();)
-      writeReplacement(replacement, got);
+    copyAll(source, replacement.file.get(), shownSource, replacement.shown, "copy");
   } catch (...) {
     abandonReplacement(replacement);
     throw;
@@ -101,7 +99,9 @@ void copyInPlace(int source, const std::string& shownSource, const WritePlan& pl
   closeInPlace(file);
 }
 
-void copyFile(const GameDirectory& game, const CopyNames& names) {
+// Gives whether the backup took its name by a rename: a new file, which no later write goes
+// into (a backup with a second name is always replaced), so a generation may share its bytes.
+bool copyFile(const GameDirectory& game, const CopyNames& names) {
   const FileWriteGuard writing;
   const std::string shownSource = game.path(names.source);
   const base::FileDescriptor source = openDataFile(game, names.source, O_RDONLY, "copy");
@@ -109,24 +109,25 @@ void copyFile(const GameDirectory& game, const CopyNames& names) {
   if (fstat(source.get(), &info) != 0) base::throwFileError(errno, shownSource, "copy");
   const WritePlan plan = planWrite(locateOwnFile(game, names.destination, "copy"), FileRole::backup,
                                    "copy", info.st_mode & 0777);
-  if (plan.mode == WriteMode::replace)
-    copyByReplacing(source.get(), shownSource, plan);
-  else
+  if (plan.mode == WriteMode::inPlace) {
     copyInPlace(source.get(), shownSource, plan);
+    return false;
+  }
+  copyByReplacing(source.get(), shownSource, plan);
+  return true;
 }
 
 }  // namespace
 
-std::optional<std::string> runCommand(const GameDirectory& game, std::string_view commandLine) {
+CommandOutcome runCommand(const GameDirectory& game, std::string_view commandLine) {
   const auto names = parseCopy(commandLine);
   const auto inGame = names ? namesInGame(game, *names) : std::nullopt;
-  if (!inGame) return "Cannot run: " + std::string(commandLine);
+  if (!inGame) return {"Cannot run: " + std::string(commandLine)};
   try {
-    copyFile(game, *inGame);
+    return {std::nullopt, copyFile(game, *inGame)};
   } catch (const base::FatalError& error) {
-    return "Cannot copy " + names->source + " to " + names->destination + ": " + error.what();
+    return {"Cannot copy " + names->source + " to " + names->destination + ": " + error.what()};
   }
-  return std::nullopt;
 }
 
 }  // namespace storage

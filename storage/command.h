@@ -11,9 +11,16 @@
 
 namespace storage {
 
-// Runs the command line; gives the line that says what went wrong, if anything (the program goes
-// on either way). The source is read as a data file (a trusted link followed), the copy written
-// as a backup (a link at its name replaced, never followed).
-std::optional<std::string> runCommand(const GameDirectory& game, std::string_view commandLine);
+struct CommandOutcome {
+  std::optional<std::string> problem;  // the line that says what went wrong, if anything
+  // The copy took its name by a rename: a new file that no later write goes into (a backup
+  // with a second name is always replaced, never written in place).
+  bool renamedIntoPlace = false;
+};
+
+// Runs the command line; the program goes on whatever the outcome. The source is read as a
+// data file (a trusted link followed), the copy written as a backup (a link at its name
+// replaced, never followed), in the kernel where it can.
+CommandOutcome runCommand(const GameDirectory& game, std::string_view commandLine);
 
 }  // namespace storage

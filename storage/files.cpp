@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <vector>
 
 #include "replace.h"
 
@@ -143,6 +144,27 @@ void removeStrayTemporaries(const FilePlace& place) {
       unlinkat(dirfd(listing), entry->d_name, 0);
   }
   closedir(listing);
+}
+
+void copyAll(int from, int to, const std::string& shownFrom, const std::string& shownTo,
+             const std::string& where) {
+  for (bool kernelCopies = true;;) {
+    if (kernelCopies) {
+      const ssize_t copied = copy_file_range(from, nullptr, to, nullptr, std::size_t{1} << 30, 0);
+      if (copied > 0) continue;
+      if (copied == 0) return;
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        base::throwFileError(errno, shownFrom, where);
+      kernelCopies = false;  // the positions stand where the kernel left them
+    }
+    std::vector<char> block(std::size_t{256} * 1024);
+    const ssize_t got = read(from, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) base::throwFileError(errno, shownFrom, where);
+    if (got == 0) return;
+    writeAll(to, std::string_view(block.data(), static_cast<std::size_t>(got)), shownTo, where);
+  }
 }
 
 text::TextFile openTextFile(const std::string& path) {

@@ -26,6 +26,12 @@ void removeStrayTemporaries(const FilePlace& place);
 // never); a name that cannot be reached is passed over, for its own operation to report.
 void removeStrayTemporaries(const GameDirectory& game, std::string_view name, FileRole role);
 
+// Copies all of `from` from its position on to `to` at its position, in the kernel where the
+// file systems allow (copy_file_range), else through a buffer. Throws base::FatalError naming
+// the file that failed.
+void copyAll(int from, int to, const std::string& shownFrom, const std::string& shownTo,
+             const std::string& where);
+
 // Six letters and digits for a new file's name, unlike any other's.
 std::string randomNameSuffix();
 

@@ -22,7 +22,8 @@ StartReport backUpAtStart(const GameDirectory& game, const ProgramFiles& program
     std::string line = "copy " + game.path(copy.data);
     line += ' ';
     line += game.path(copy.backup);
-    if (auto problem = runCommand(game, line)) report.lines.push_back(std::move(*problem));
+    if (auto outcome = runCommand(game, line); outcome.problem)
+      report.lines.push_back(std::move(*outcome.problem));
   }
   try {
     makeGeneration(locked.lock, keep);

@@ -11,7 +11,8 @@
 //                           "rename TO" (its path, also for a name in a directory's handle)
 //   ORD_FAULT_KILL_AT=N     SIGKILL at the Nth counted call, before it runs
 //   ORD_FAULT_SIGNAL=NUMBER raise this signal there instead of SIGKILL
-//   ORD_FAULT_CALL=FAMILY   open, write, pwrite, fsync or rename: the family to fail
+//   ORD_FAULT_CALL=FAMILY   open, write (copy_file_range too), pwrite, fsync or rename: the
+//                           family to fail
 //   ORD_FAULT_ERRNO=NAME    ENOSPC, EIO, EACCES, EFBIG; "short" writes half and returns;
 //                           "short+NAME" writes half, then the next call fails with NAME
 //                           (a disk that fills up in the middle of a write)
@@ -348,6 +349,24 @@ ssize_t write(int fd, const void* bytes, size_t count) {
       break;
   }
   return next(fd, bytes, count);
+}
+
+// The kernel's copy between two files writes the second: counted, traced and failed as a write.
+ssize_t copy_file_range(int from, off64_t* fromOffset, int to, off64_t* toOffset, size_t count,
+                        unsigned int flags) {
+  static auto next = real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>(
+      "copy_file_range");
+  traceFile("write", to);
+  stallAt("write", to);
+  switch (decide(Family::write)) {
+    case Verdict::fail:
+      return -1;
+    case Verdict::shortWrite:
+      return next(from, fromOffset, to, toOffset, shortened(count), flags);
+    case Verdict::run:
+      break;
+  }
+  return next(from, fromOffset, to, toOffset, count, flags);
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {

@@ -55,9 +55,9 @@ void backUp(const Arguments& arguments, const std::string& data, const std::stri
   const storage::GameDirectory game(arguments.prefix);
   const std::string command = "copy " + game.path(data) + " " + game.path(backup);
   ordFaultArm(1);
-  const auto problem = storage::runCommand(game, command);
+  const auto outcome = storage::runCommand(game, command);
   ordFaultArm(0);
-  if (problem) std::printf("report: %s\n", problem->c_str());
+  if (outcome.problem) std::printf("report: %s\n", outcome.problem->c_str());
 }
 
 void backUpNameList(const Arguments& arguments) {

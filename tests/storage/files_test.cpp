@@ -122,8 +122,9 @@ TEST_F(FilesTest, CopyIsExactAndReplacesAnEarlierCopy) {
   for (int i = 0; i < 300000; ++i) bytes.push_back(static_cast<char>(i * 7));
   dir.write("players.dat", bytes);
   dir.write("players.fbl", "an older backup");
-  EXPECT_EQ(storage::runCommand(game, "copy " + path("players.dat") + " " + path("players.fbl")),
-            std::nullopt);  // a good copy says nothing
+  EXPECT_EQ(
+      storage::runCommand(game, "copy " + path("players.dat") + " " + path("players.fbl")).problem,
+      std::nullopt);  // a good copy says nothing
   EXPECT_EQ(dir.read("players.fbl"), bytes);
 }
 
@@ -141,11 +142,11 @@ TEST_F(FilesTest, CopyNamesMayHoldSpacesAndShellSyntax) {
 
 TEST_F(FilesTest, AFailedCopyIsReportedAndTheProgramGoesOn) {
   const storage::GameDirectory relative("game/");
-  EXPECT_EQ(storage::runCommand(relative, "copy game/namelist.dat game/namelist.fbl"),
+  EXPECT_EQ(storage::runCommand(relative, "copy game/namelist.dat game/namelist.fbl").problem,
             "Cannot copy game/namelist.dat to game/namelist.fbl: File not found");
   EXPECT_FALSE(dir.exists("namelist.fbl"));
-  EXPECT_EQ(storage::runCommand(relative, "del everything"), "Cannot run: del everything");
-  EXPECT_EQ(storage::runCommand(relative, "copy game/namelist.dat /tmp/namelist.fbl"),
+  EXPECT_EQ(storage::runCommand(relative, "del everything").problem, "Cannot run: del everything");
+  EXPECT_EQ(storage::runCommand(relative, "copy game/namelist.dat /tmp/namelist.fbl").problem,
             "Cannot run: copy game/namelist.dat /tmp/namelist.fbl");  // outside the game
 }
 
