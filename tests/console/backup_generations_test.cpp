@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fatal_error.h"
 #include "game_directory.h"
@@ -156,6 +159,74 @@ TEST_F(BackupGenerationsTest, TheDirectoriesAreAsOpenAsTheGameDirectory) {
   };
   EXPECT_EQ(modeOf(dir.game() / "backups"), 02775u);
   EXPECT_EQ(modeOf(dir.game() / "backups" / made.name), 02775u);
+}
+
+// --- Each program's own generations -----------------------------------------------------
+
+constexpr std::array<std::string_view, 2> editorNames{"namelist.dat", "players.dat"};
+constexpr std::array<std::string_view, 2> monsterNames{"monsters.1", "monsters.2"};
+constexpr console::ProgramFiles editor{"ordedit", editorNames};
+constexpr console::ProgramFiles monster{"ordmon", monsterNames};
+
+// Two programs on one game directory, each taking the lock for its own run in turn.
+struct TwoPrograms {
+  TwoPrograms() {
+    dir.write("namelist.dat", "Ann ~Annie\r\n");
+    dir.write("players.dat", std::string(240, 'p'));
+    dir.write("monsters.1", " 1 \r\nOrc\r\n");
+    dir.write("monsters.2", " 1 \r\nElf\r\n");
+  }
+  console::Generation make(const console::ProgramFiles& of, int keep = 10) const {
+    const console::GameLock lock(game, of);
+    return console::makeGeneration(lock, keep);
+  }
+  std::vector<std::string> namesOf(const console::ProgramFiles& of) const {
+    std::vector<std::string> names;
+    for (const auto& generation : console::listGenerations(game, of))
+      names.push_back(generation.name);
+    return names;
+  }
+  // What backups/ (or a directory in it) holds, sorted.
+  std::vector<std::string> entriesOf(const std::string& directory = {}) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.game() / "backups" / directory))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void handMade(const std::string& directory, const std::vector<std::string>& copies) const {
+    fs::create_directories(dir.game() / "backups" / directory);
+    for (const std::string& file : copies)
+      dir.write("backups/" + directory + "/" + file, "copy of " + file);
+  }
+  test_support::GameDirectory dir;
+  console::GameDirectory game{dir.prefix()};
+};
+
+using Names = std::vector<std::string>;
+
+// The local date and time now, as generations are named.
+std::string dateTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+  return text;
+}
+
+// A new generation is listed as the newest even when an earlier one of the same second has
+// been pruned, so that its name is free again: otherwise the newest copy would be listed
+// first, chosen by no restore without WHEN, and the first one pruned next. (Should the clock
+// move on to the next second before the generation is made, its name is later anyway.)
+TEST(OwnGenerationsTest, ANewGenerationIsTheNewestEvenWhereAnEarlierNameOfItsSecondIsFree) {
+  const TwoPrograms g;
+  g.handMade(dateTimeNow() + ".3", {"namelist.dat"});  // the third of this second
+  const console::Generation made = g.make(editor);
+  const auto listed = console::listGenerations(g.game, editor);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back().name, made.name);
+  EXPECT_EQ(console::chooseGeneration(g.game, listed, "").name, made.name);
 }
 
 }  // namespace
