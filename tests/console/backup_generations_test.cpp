@@ -9,6 +9,7 @@
 #include <array>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,6 +206,79 @@ struct TwoPrograms {
 
 using Names = std::vector<std::string>;
 
+// A generation that holds both programs' files (made by hand) is each program's: a prune
+// takes only the pruning program's files out of it, and it stays, whole, for the other.
+TEST(OwnGenerationsTest, AGenerationOfBothLosesOnlyThePruningProgramsFiles) {
+  const TwoPrograms g;
+  const std::string both = "2001-01-01T00-00-00";
+  g.handMade(both, {"monsters.1", "monsters.2", "namelist.dat", "players.dat"});
+  EXPECT_EQ(g.namesOf(editor), Names{both});
+  EXPECT_EQ(g.namesOf(monster), Names{both});
+
+  const console::Generation ownOfMonster = g.make(monster, 1);
+  EXPECT_EQ(g.namesOf(monster), Names{ownOfMonster.name});
+  EXPECT_EQ(g.entriesOf(both), (Names{"namelist.dat", "players.dat"}));
+  const auto left = console::listGenerations(g.game, editor);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, both);
+  EXPECT_EQ(left[0].files.size(), 2u);
+  EXPECT_EQ(g.dir.read("backups/" + both + "/players.dat"), "copy of players.dat");
+
+  // Now the editor's alone, it goes whole at the editor's prune; the monster's stays.
+  const console::Generation ownOfEditor = g.make(editor, 1);
+  EXPECT_EQ(g.namesOf(editor), Names{ownOfEditor.name});
+  EXPECT_EQ(g.namesOf(monster), Names{ownOfMonster.name});
+  EXPECT_EQ(g.entriesOf(), (Names{ownOfMonster.name, ownOfEditor.name}));
+}
+
+// A generation is made only when the program's files differ from its own newest generation,
+// whatever the other program made since.
+TEST(OwnGenerationsTest, ARunMakesAGenerationOnlyWhenItsFilesDifferFromItsNewest) {
+  struct Case {
+    const char* what;
+    std::function<void(const test_support::GameDirectory&)> change;
+    bool madeOne;
+    bool playersFirstMissing = false;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const auto&) {}, false},
+      {"only the other program's files changed",
+       [](const auto& d) { d.write("monsters.1", " 1 \r\nOgre\r\n"); }, false},
+      {"one byte changed, the size the same",
+       [](const auto& d) { d.write("players.dat", std::string(239, 'p') + "q"); }, true},
+      {"a file gone", [](const auto& d) { fs::remove(d.game() / "players.dat"); }, true},
+      {"a file back", [](const auto& d) { d.write("players.dat", std::string(240, 'p')); }, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TwoPrograms g;
+    if (c.playersFirstMissing) fs::remove(g.dir.game() / "players.dat");
+    const console::Generation first = g.make(editor);
+    g.make(monster);  // the newest of all, and not the editor's
+    c.change(g.dir);
+    const console::Generation second = g.make(editor);
+    EXPECT_EQ(second.name != first.name, c.madeOne) << second.name;
+    EXPECT_EQ(g.namesOf(editor).size(), c.madeOne ? 2u : 1u);
+    EXPECT_EQ(g.namesOf(monster).size(), 1u);
+  }
+}
+
+// A restore keeps the files as they are now first, unless they are as in the newest
+// generation already: then that one is the undo, and no copy of it is made.
+TEST(OwnGenerationsTest, ARestoreOfFilesAsInTheNewestKeepsNoExtraGeneration) {
+  const TwoPrograms g;
+  const console::Generation older = g.make(editor);
+  g.dir.write("namelist.dat", "Ann ~Wrong\r\n");
+  const console::Generation newest = g.make(editor);
+  const console::GameLock lock(g.game, editor);
+  const console::Generation before =
+      console::restoreGeneration(lock, older, console::planRestore(g.game, older), 10);
+  EXPECT_EQ(before.name, newest.name);
+  EXPECT_EQ(g.namesOf(editor), (Names{older.name, newest.name}));
+  EXPECT_EQ(g.dir.read("namelist.dat"), "Ann ~Annie\r\n");
+}
+
 // The local date and time now, as generations are named.
 std::string dateTimeNow() {
   const std::time_t now = std::time(nullptr);
@@ -227,6 +301,27 @@ TEST(OwnGenerationsTest, ANewGenerationIsTheNewestEvenWhereAnEarlierNameOfItsSec
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed.back().name, made.name);
   EXPECT_EQ(console::chooseGeneration(g.game, listed, "").name, made.name);
+}
+
+// What an interrupted run left (an unfinished generation, a half-removed one) is never listed;
+// the next run of a program clears its own files out of it, and the directory once it is
+// empty, leaving the other program's files where they are.
+TEST(OwnGenerationsTest, LeftoversLoseOnlyTheRunningProgramsFiles) {
+  const TwoPrograms g;
+  g.handMade(".old-2001-01-01T00-00-00", {"monsters.1"});
+  g.handMade(".new-abc123", {"namelist.dat", "players.dat"});
+  g.handMade(".old-2002-02-02T00-00-00", {"monsters.2", "namelist.dat"});
+  EXPECT_EQ(g.namesOf(monster), Names{});
+  EXPECT_EQ(g.namesOf(editor), Names{});
+
+  const console::Generation ownOfMonster = g.make(monster);
+  EXPECT_EQ(g.namesOf(monster), Names{ownOfMonster.name});
+  EXPECT_EQ(g.entriesOf(), (Names{".new-abc123", ".old-2002-02-02T00-00-00", ownOfMonster.name}));
+  EXPECT_EQ(g.entriesOf(".new-abc123"), (Names{"namelist.dat", "players.dat"}));
+  EXPECT_EQ(g.entriesOf(".old-2002-02-02T00-00-00"), Names{"namelist.dat"});
+
+  const console::Generation ownOfEditor = g.make(editor);
+  EXPECT_EQ(g.entriesOf(), (Names{ownOfMonster.name, ownOfEditor.name}));
 }
 
 }  // namespace
