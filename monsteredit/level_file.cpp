@@ -103,20 +103,22 @@ void loadMonsterLevel(OrdmonState& state, int level) {
   state.loadedBytes = std::move(bytes);
 }
 
-void saveMonsterLevel(OrdmonState& state, const console::GameLock& lock) {
+bool saveMonsterLevel(OrdmonState& state, const console::GameLock& lock) {
   constexpr const char* where = "saveMonsterLevel";
   const console::GameDirectory& game = state.game;
   console::FileChange change = console::wholeFileChange(game, state.levelFileName, {}, where);
-  if (change.before != state.loadedBytes) keepTheirChanges(state, change.before);
+  const bool changedSince = change.before != state.loadedBytes;
+  if (changedSince) keepTheirChanges(state, change.before);
   change.after = levelBytes(state.monsters);
   console::saveChanges(lock, {change}, where);
   state.loadedMonsters = state.monsters;
   state.loadedBytes = change.after;
+  return changedSince;
 }
 
-void saveMonsterLevel(OrdmonState& state) {
+bool saveMonsterLevel(OrdmonState& state) {
   const console::GameLock lock = console::lockForSaving(state.game, monsterFiles);
-  saveMonsterLevel(state, lock);
+  return saveMonsterLevel(state, lock);
 }
 
 }  // namespace ordmon
