@@ -13,13 +13,21 @@ namespace ordmon {
 
 namespace {
 
+// A save on the screen. The line that says another tool's save was kept would be drawn over
+// by the next screen at once: it waits for a key first (the lock given back by then).
+void saveOnScreen(OrdmonState& state) {
+  if (!saveMonsterLevel(state)) return;
+  console::printText("Press any key", console::stayOnLine);
+  console::waitKey();
+}
+
 // Asked by the level and quit commands: offers to save a changed list, then forgets the
 // change whatever the answer.
 void askToSaveChanges(OrdmonState& state) {
   if (!state.listChanged) return;
   console::printText("This File has changed.", console::endLine);
   if (console::lowerCased(console::askText("Do you wish to save changes (y/n)")) == "y")
-    saveMonsterLevel(state);
+    saveOnScreen(state);
   state.listChanged = false;
 }
 
@@ -52,7 +60,7 @@ void askToEdit(OrdmonState& state) {
 }
 
 void saveLevel(OrdmonState& state) {
-  saveMonsterLevel(state);
+  saveOnScreen(state);
 }
 
 // The new level is loaded at the start of the next cycle.

@@ -104,22 +104,23 @@ void loadMonsterLevel(OrdmonState& state, int level) {
   state.loadedBytes = std::move(bytes);
 }
 
-void saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock) {
+bool saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock) {
   constexpr const char* where = "saveMonsterLevel";
   const storage::GameDirectory& game = state.game;
   storage::FileChange change = storage::wholeFileChange(game, state.levelFileName, {}, where);
-  if (change.before != state.loadedBytes) keepTheirChanges(state, change.before);
+  const bool changedSince = change.before != state.loadedBytes;
+  if (changedSince) keepTheirChanges(state, change.before);
   change.after = levelBytes(state.monsters);
   storage::saveChanges(lock, {change}, where);
   state.loadedMonsters = state.monsters;
   state.loadedBytes = change.after;
+  return changedSince;
 }
 
-void saveMonsterLevel(OrdmonState& state) {
+bool saveMonsterLevel(OrdmonState& state) {
   const storage::LockedGame locked = storage::lockForSaving(state.game, monsterFiles);
   console::showLines(locked.recovered, false);
-  const storage::GameLock& lock = locked.lock;
-  saveMonsterLevel(state, lock);
+  return saveMonsterLevel(state, locked.lock);
 }
 
 }  // namespace ordmon

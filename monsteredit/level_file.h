@@ -52,9 +52,10 @@ void loadMonsterLevel(OrdmonState& state, int level);
 // Replaces the file levelFileName atomically with monsterCount and its names, under the lock.
 // When another tool (or the game) has saved the level since it was loaded, the operator's
 // additions and removals are made to the list as it is now, so that neither save is lost;
-// a line on the console says so. Throws FatalError; the old file is then untouched.
-void saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock);
+// a line on the console says so, and the result is true. Throws FatalError; the old file is
+// then untouched.
+bool saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock);
 // The same, taking the lock for the one save.
-void saveMonsterLevel(OrdmonState& state);
+bool saveMonsterLevel(OrdmonState& state);
 
 }  // namespace ordmon

@@ -296,17 +296,23 @@ std::string localDateTime() {
 }
 
 // Gives the finished generation its name: the date and time, numbered after the first of a
-// second. The rename never replaces anything already there.
+// second. The number comes after the highest of that second in backups/ (either program's), so
+// that the new one is listed as the newest even where a prune freed an earlier name. The
+// rename never replaces anything already there.
 std::string nameFinished(const Root& root, const std::string& unfinished,
                          const std::string& where) {
   const std::string base = localDateTime();
-  for (int number = 1;; ++number) {
+  long highest = 0;
+  for (const std::string& entry : entriesOf(root.directory.get()))
+    if (const auto order = generationOrder(entry); order && order->first == base)
+      highest = std::max(highest, order->second);
+  for (long number = highest + 1;; ++number) {
     std::string name = number == 1 ? base : base + "." + std::to_string(number);
+    if (number > 99999) base::throwFileError(EEXIST, root.shownEntry(name), where);
     if (renameat2(root.directory.get(), unfinished.c_str(), root.directory.get(), name.c_str(),
                   RENAME_NOREPLACE) == 0)
       return name;
-    if (errno != EEXIST || number == 99999)
-      base::throwFileError(errno, root.shownEntry(name), where);
+    if (errno != EEXIST) base::throwFileError(errno, root.shownEntry(name), where);
   }
 }
 

@@ -5,11 +5,13 @@
 // players are both there, a restore and a set never leave a mix of the two, two adds to one
 // level both stay, and so do a rename saved on the player screen and a set of another player;
 // check finds nothing, and no journal or temporary is left. A run that could not save must
-// say so, and then it has changed nothing.
+// say so, and then it has changed nothing. And a save that finds the lock held by another
+// process waits for it, then saves on what that process left.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +155,7 @@ class ProgramRun {
   std::string output() const { return readFile(outPath_); }
   std::string errors() const { return readFile(errPath_); }
   const std::string& what() const { return what_; }
+  pid_t pid() const { return pid_; }
 
  private:
   std::string what_;
@@ -433,6 +436,47 @@ TEST_P(ConcurrentSavesTest, TheFilesAreAsTheRunsOneAfterTheOther) {
 
 INSTANTIATE_TEST_SUITE_P(, ConcurrentSavesTest, ::testing::ValuesIn(races()),
                          [](const auto& test) { return test.param.name; });
+
+// --- A lock held by another process ------------------------------------------------------
+
+// Whether the process has the lock file open and sleeps: the lock's wait, which tries again
+// every few milliseconds, is its only sleep with that file open.
+bool waitsForTheLock(pid_t pid, const fs::path& lockFile) {
+  const fs::path process = "/proc/" + std::to_string(pid);
+  bool open = false;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(process / "fd", error))
+    open = open || fs::read_symlink(entry.path(), error) == lockFile;
+  std::istringstream call(readFile(process / "syscall"));
+  long number = -1;
+  call >> number;
+  return open && (number == SYS_clock_nanosleep || number == SYS_nanosleep);
+}
+
+// A set that finds the lock held waits, and saves once it is released, on the level as the
+// holder left it: both the holder's change and its own are there.
+TEST(HeldLockTest, ASaveWaitsForTheLockThenSavesOnWhatTheHolderLeft) {
+  const GameDirectory game;
+  monsters(game);
+  const fs::path lockFile = game.game() / ".ordwick-lock";
+  const int held = open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0664);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+
+  ProgramRun set(Tool::ordmon, addOrc, game.root());
+  waitFor([&] { return set.ended() || waitsForTheLock(set.pid(), lockFile); }, runDeadline);
+  ASSERT_FALSE(set.ended()) << "the set did not wait for the lock:\n" << set.errors();
+  // The holder's own save, made under the lock.
+  game.write("monsters.1", " 3 \r\nGoblin\r\nTroll\r\nDragon\r\n");
+  close(held);
+
+  EXPECT_TRUE(set.succeeded()) << set.errors();
+  EXPECT_EQ(game.read("monsters.1"), " 4 \r\nGoblin\r\nTroll\r\nDragon\r\nOrc\r\n");
+  expectCheckClean(game, Tool::ordmon);
+}
 
 // --- The player screen and a set ----------------------------------------------------------
 

@@ -548,6 +548,12 @@ void plantJournal(const fs::path& at, const std::vector<JournalChange>& changes,
   }
 }
 
+// A file of the planter's with these bytes and this mode.
+void plantFile(const fs::path& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  must(chmod(path.c_str(), mode) == 0, "chmod " + path.string());
+}
+
 void plantBackupsDirectory(const Ground& ground) {
   must(mkdir(ground.in("backups").c_str(), 02775) == 0 || errno == EEXIST, "mkdir backups");
 }
@@ -768,6 +774,43 @@ std::vector<Row> rows() {
        .named = ".ordwick-lock",
        .plant = [](const Ground& g) { plantLink(g.out("made-by-lock"), g.in(".ordwick-lock")); },
        .runs = {monsterWrites(), editorWrites()}},
+
+      {.name = "LockFileIsAFifo",
+       .named = ".ordwick-lock",
+       .plant = [](const Ground& g) { must(mkfifo(g.in(".ordwick-lock").c_str(), 0666) == 0, "mkfifo"); },
+       .runs = {editorWrites(runner, Exit::refused), monsterWrites(runner, Exit::refused),
+                reads(Program::ordedit, "check", runner, Exit::refused)},
+       .check = [](const Ground& g,
+                   const Ended&) { expectStillThere(g.in(".ordwick-lock"), std::nullopt); }},
+      // Another operator's lock that the runner may not write, in a directory with the sticky
+      // bit: the runner reads under a shared lock, and may not save.
+      {.name = "UnwritableLockOfAnotherInAStickyDirectory",
+       .named = ".ordwick-lock",
+       .plant = [](const Ground& g) { plantFile(g.in(".ordwick-lock"), "", 0644); },
+       .runs = {reads(Program::ordedit, "check", runner, Exit::ok, false),
+                reads(Program::ordedit, "export", runner, Exit::ok, false),
+                reads(Program::ordmon, "export", runner, Exit::ok, false),
+                editorWrites(runner, Exit::refused)},
+       .gameMode = 03775},
+      // The same, and an interrupted save waits: a shared lock may not finish it, so nothing is
+      // read from the half-saved files.
+      {.name = "UnwritableLockAndAnInterruptedSave",
+       .named = journalName + " holds an interrupted save that this user may not finish",
+       .plant =
+           [](const Ground& g) {
+             plantFile(g.in(".ordwick-lock"), "", 0644);
+             plantJournal(g.in(journalName), {{.path = "namelist.dat",
+                                               .before = nameList,
+                                               .after = "Mallory ~Mallory\r\n"}});
+           },
+       .runs = {reads(Program::ordedit, "check", runner, Exit::refused),
+                reads(Program::ordedit, "export", runner, Exit::refused)},
+       .gameMode = 03775,
+       .check =
+           [](const Ground& g, const Ended&) {
+             EXPECT_EQ(readAll(g.in("namelist.dat")), nameList);
+             EXPECT_TRUE(fs::exists(g.in(journalName)));
+           }},
 
       // FIFOs and devices at the data files.
       specialFile("FifoAtNamelistDat", "namelist.dat", false),

@@ -89,4 +89,19 @@ TEST_F(StartupTest, StopsBeforeAnyCopyWhenInfoDatIsMissingOrEmpty) {
   }
 }
 
+// A game directory that cannot be opened takes no lock and stops nothing by itself: the start
+// goes on to each step's own report (the backups', then the name list's stop).
+TEST_F(StartupTest, AGameDirectoryThatCannotBeOpenedLeavesEachStepItsOwnReport) {
+  std::ofstream(dir.root() / "info.dat", std::ios::trunc) << "nowhere/\r\n";
+  const auto result = runSession(ordedit::runOrdedit, {" ", "x"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_FALSE(result.scriptExhausted);
+  EXPECT_EQ(row(5), "Cannot copy nowhere/namelist.dat to nowhere/namelist.fbl: Path not found");
+  EXPECT_EQ(row(6), "Cannot copy nowhere/players.dat to nowhere/players.fbl: Path not found");
+  EXPECT_EQ(row(7), "Cannot keep a backup generation in nowhere/backups: Path not found");
+  EXPECT_EQ(console::state().stopReport,
+            "Path not found in module ORDEDIT at address openTextFile(nowhere/namelist.dat)");
+  EXPECT_FALSE(std::filesystem::exists(dir.root() / "nowhere"));
+}
+
 }  // namespace

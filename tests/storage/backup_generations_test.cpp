@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fatal_error.h"
 #include "game_directory.h"
@@ -156,6 +160,168 @@ TEST_F(BackupGenerationsTest, TheDirectoriesAreAsOpenAsTheGameDirectory) {
   };
   EXPECT_EQ(modeOf(dir.game() / "backups"), 02775u);
   EXPECT_EQ(modeOf(dir.game() / "backups" / made.name), 02775u);
+}
+
+// --- Each program's own generations -----------------------------------------------------
+
+constexpr std::array<std::string_view, 2> editorNames{"namelist.dat", "players.dat"};
+constexpr std::array<std::string_view, 2> monsterNames{"monsters.1", "monsters.2"};
+constexpr storage::ProgramFiles editor{"ordedit", editorNames};
+constexpr storage::ProgramFiles monster{"ordmon", monsterNames};
+
+// Two programs on one game directory, each taking the lock for its own run in turn.
+struct TwoPrograms {
+  TwoPrograms() {
+    dir.write("namelist.dat", "Ann ~Annie\r\n");
+    dir.write("players.dat", std::string(240, 'p'));
+    dir.write("monsters.1", " 1 \r\nOrc\r\n");
+    dir.write("monsters.2", " 1 \r\nElf\r\n");
+  }
+  storage::Generation make(const storage::ProgramFiles& of, int keep = 10) const {
+    const storage::GameLock lock(game, of);
+    return storage::makeGeneration(lock, keep);
+  }
+  std::vector<std::string> namesOf(const storage::ProgramFiles& of) const {
+    std::vector<std::string> names;
+    for (const auto& generation : storage::listGenerations(game, of))
+      names.push_back(generation.name);
+    return names;
+  }
+  // What backups/ (or a directory in it) holds, sorted.
+  std::vector<std::string> entriesOf(const std::string& directory = {}) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.game() / "backups" / directory))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void handMade(const std::string& directory, const std::vector<std::string>& copies) const {
+    fs::create_directories(dir.game() / "backups" / directory);
+    for (const std::string& file : copies)
+      dir.write("backups/" + directory + "/" + file, "copy of " + file);
+  }
+  test_support::GameDirectory dir;
+  storage::GameDirectory game{dir.prefix()};
+};
+
+using Names = std::vector<std::string>;
+
+// A generation that holds both programs' files (made by hand) is each program's: a prune
+// takes only the pruning program's files out of it, and it stays, whole, for the other.
+TEST(OwnGenerationsTest, AGenerationOfBothLosesOnlyThePruningProgramsFiles) {
+  const TwoPrograms g;
+  const std::string both = "2001-01-01T00-00-00";
+  g.handMade(both, {"monsters.1", "monsters.2", "namelist.dat", "players.dat"});
+  EXPECT_EQ(g.namesOf(editor), Names{both});
+  EXPECT_EQ(g.namesOf(monster), Names{both});
+
+  const storage::Generation ownOfMonster = g.make(monster, 1);
+  EXPECT_EQ(g.namesOf(monster), Names{ownOfMonster.name});
+  EXPECT_EQ(g.entriesOf(both), (Names{"namelist.dat", "players.dat"}));
+  const auto left = storage::listGenerations(g.game, editor);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].name, both);
+  EXPECT_EQ(left[0].files.size(), 2u);
+  EXPECT_EQ(g.dir.read("backups/" + both + "/players.dat"), "copy of players.dat");
+
+  // Now the editor's alone, it goes whole at the editor's prune; the monster's stays.
+  const storage::Generation ownOfEditor = g.make(editor, 1);
+  EXPECT_EQ(g.namesOf(editor), Names{ownOfEditor.name});
+  EXPECT_EQ(g.namesOf(monster), Names{ownOfMonster.name});
+  EXPECT_EQ(g.entriesOf(), (Names{ownOfMonster.name, ownOfEditor.name}));
+}
+
+// A generation is made only when the program's files differ from its own newest generation,
+// whatever the other program made since.
+TEST(OwnGenerationsTest, ARunMakesAGenerationOnlyWhenItsFilesDifferFromItsNewest) {
+  struct Case {
+    const char* what;
+    std::function<void(const test_support::GameDirectory&)> change;
+    bool madeOne;
+    bool playersFirstMissing = false;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](const auto&) {}, false},
+      {"only the other program's files changed",
+       [](const auto& d) { d.write("monsters.1", " 1 \r\nOgre\r\n"); }, false},
+      {"one byte changed, the size the same",
+       [](const auto& d) { d.write("players.dat", std::string(239, 'p') + "q"); }, true},
+      {"a file gone", [](const auto& d) { fs::remove(d.game() / "players.dat"); }, true},
+      {"a file back", [](const auto& d) { d.write("players.dat", std::string(240, 'p')); }, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TwoPrograms g;
+    if (c.playersFirstMissing) fs::remove(g.dir.game() / "players.dat");
+    const storage::Generation first = g.make(editor);
+    g.make(monster);  // the newest of all, and not the editor's
+    c.change(g.dir);
+    const storage::Generation second = g.make(editor);
+    EXPECT_EQ(second.name != first.name, c.madeOne) << second.name;
+    EXPECT_EQ(g.namesOf(editor).size(), c.madeOne ? 2u : 1u);
+    EXPECT_EQ(g.namesOf(monster).size(), 1u);
+  }
+}
+
+// A restore keeps the files as they are now first, unless they are as in the newest
+// generation already: then that one is the undo, and no copy of it is made.
+TEST(OwnGenerationsTest, ARestoreOfFilesAsInTheNewestKeepsNoExtraGeneration) {
+  const TwoPrograms g;
+  const storage::Generation older = g.make(editor);
+  g.dir.write("namelist.dat", "Ann ~Wrong\r\n");
+  const storage::Generation newest = g.make(editor);
+  const storage::GameLock lock(g.game, editor);
+  const storage::Generation before =
+      storage::restoreGeneration(lock, older, storage::planRestore(g.game, older), 10);
+  EXPECT_EQ(before.name, newest.name);
+  EXPECT_EQ(g.namesOf(editor), (Names{older.name, newest.name}));
+  EXPECT_EQ(g.dir.read("namelist.dat"), "Ann ~Annie\r\n");
+}
+
+// The local date and time now, as generations are named.
+std::string dateTimeNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+  return text;
+}
+
+// A new generation is listed as the newest even when an earlier one of the same second has
+// been pruned, so that its name is free again: otherwise the newest copy would be listed
+// first, chosen by no restore without WHEN, and the first one pruned next. (Should the clock
+// move on to the next second before the generation is made, its name is later anyway.)
+TEST(OwnGenerationsTest, ANewGenerationIsTheNewestEvenWhereAnEarlierNameOfItsSecondIsFree) {
+  const TwoPrograms g;
+  g.handMade(dateTimeNow() + ".3", {"namelist.dat"});  // the third of this second
+  const storage::Generation made = g.make(editor);
+  const auto listed = storage::listGenerations(g.game, editor);
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back().name, made.name);
+  EXPECT_EQ(storage::chooseGeneration(g.game, listed, "").name, made.name);
+}
+
+// What an interrupted run left (an unfinished generation, a half-removed one) is never listed;
+// the next run of a program clears its own files out of it, and the directory once it is
+// empty, leaving the other program's files where they are.
+TEST(OwnGenerationsTest, LeftoversLoseOnlyTheRunningProgramsFiles) {
+  const TwoPrograms g;
+  g.handMade(".old-2001-01-01T00-00-00", {"monsters.1"});
+  g.handMade(".new-abc123", {"namelist.dat", "players.dat"});
+  g.handMade(".old-2002-02-02T00-00-00", {"monsters.2", "namelist.dat"});
+  EXPECT_EQ(g.namesOf(monster), Names{});
+  EXPECT_EQ(g.namesOf(editor), Names{});
+
+  const storage::Generation ownOfMonster = g.make(monster);
+  EXPECT_EQ(g.namesOf(monster), Names{ownOfMonster.name});
+  EXPECT_EQ(g.entriesOf(), (Names{".new-abc123", ".old-2002-02-02T00-00-00", ownOfMonster.name}));
+  EXPECT_EQ(g.entriesOf(".new-abc123"), (Names{"namelist.dat", "players.dat"}));
+  EXPECT_EQ(g.entriesOf(".old-2002-02-02T00-00-00"), Names{"namelist.dat"});
+
+  const storage::Generation ownOfEditor = g.make(editor);
+  EXPECT_EQ(g.entriesOf(), (Names{ownOfMonster.name, ownOfEditor.name}));
 }
 
 }  // namespace
