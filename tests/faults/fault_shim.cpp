@@ -354,8 +354,8 @@ ssize_t write(int fd, const void* bytes, size_t count) {
 // The kernel's copy between two files writes the second: counted, traced and failed as a write.
 ssize_t copy_file_range(int from, off64_t* fromOffset, int to, off64_t* toOffset, size_t count,
                         unsigned int flags) {
-  static auto next = real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>(
-      "copy_file_range");
+  static auto next =
+      real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned int)>("copy_file_range");
   traceFile("write", to);
   stallAt("write", to);
   switch (decide(Family::write)) {
