@@ -47,7 +47,7 @@ struct SubcommandRun {
   const CommandLineChoice& choice;
   const storage::GameDirectory& game;
   const storage::ProgramFiles& files;
-  std::string_view subcommand;  // its name, for the lines on standard error
+  std::string_view subcommand = "";  // its name, for the lines on standard error
   // Says one line on standard error, after the program's and the subcommand's names: what a
   // run did beside its report (a save it finished first, a backup that failed).
   void note(std::string_view line) const;

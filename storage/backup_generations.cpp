@@ -330,8 +330,36 @@ void removeBeyond(const GameDirectory& game, const Root& root, const ProgramFile
 }
 
 // A new generation of the files `present`, whole under its name.
+// The file a generation may take as a second name of a backup this run made of `file`: none
+// where the game directory's sticky bit would keep another operator from replacing it.
+std::optional<std::string_view> sharedBackupOf(const GameDirectory& game, std::string_view file,
+                                               std::span<const BackupCopy> shared,
+                                               const std::string& where) {
+  struct stat directory {};
+  if (fstat(game.handle(file, where), &directory) != 0 || (directory.st_mode & S_ISVTX))
+    return std::nullopt;
+  for (const BackupCopy& copy : shared)
+    if (copy.data == file) return copy.backup;
+  return std::nullopt;
+}
+
+// The file in the unfinished generation: a second name of the backup where it can be, a copy
+// of the data file otherwise.
+void putIntoGeneration(const GameDirectory& game, std::string_view file, int generation,
+                       std::span<const BackupCopy> shared, const std::string& shownCopy,
+                       const std::string& where) {
+  if (const auto backup = sharedBackupOf(game, file, shared, where)) {
+    const int directory = game.handle(*backup, where);
+    if (linkat(directory, game.entry(*backup).c_str(), generation, std::string(file).c_str(), 0) ==
+        0)
+      return;
+  }
+  copyIntoGeneration(game, file, generation, shownCopy, where);
+}
+
 std::string copyGeneration(const GameDirectory& game, const Root& root, const ProgramFiles& program,
-                           const std::vector<std::string>& present, const std::string& where) {
+                           const std::vector<std::string>& present,
+                           std::span<const BackupCopy> shared, const std::string& where) {
   const int gameDirectory = game.handle(generationsDirectory, where);
   std::string unfinished;
   for (int attempt = 0;; ++attempt) {
@@ -345,7 +373,8 @@ std::string copyGeneration(const GameDirectory& game, const Root& root, const Pr
         openGenerationDirectory(root, unfinished, where, O_RDONLY);
     fchmod(directory.get(), sharedDirectoryMode(gameDirectory));
     for (const std::string& file : present)
-      copyIntoGeneration(game, file, directory.get(), root.shownFile(unfinished, file), where);
+      putIntoGeneration(game, file, directory.get(), shared, root.shownFile(unfinished, file),
+                        where);
     // Its entries last before its name does.
     syncDirectory(directory.get(), root.shownEntry(unfinished), where);
     std::string name = nameFinished(root, unfinished, where);
@@ -370,7 +399,8 @@ std::vector<Generation> listGenerations(const GameDirectory& game, const Program
   return generationsIn(*root, program, where);
 }
 
-Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared) {
+Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared,
+                          std::span<const BackupCopy> shared) {
   constexpr const char* where = "makeGeneration";
   const GameDirectory& game = lock.game();
   const ProgramFiles& program = lock.program();
@@ -382,7 +412,7 @@ Generation makeGeneration(const GameLock& lock, int keep, const std::string& spa
   if (!generations.empty() && asInGeneration(game, root, generations.back(), present, where))
     name = generations.back().name;
   else if (!present.empty())
-    name = copyGeneration(game, root, program, present, where);
+    name = copyGeneration(game, root, program, present, shared, where);
   removeBeyond(game, root, program, keep, {spared, name}, where);
   for (Generation& listed : generationsIn(root, program, where))
     if (listed.name == name) return listed;

@@ -24,6 +24,12 @@ inline constexpr int defaultKeptGenerations = 10;
 inline constexpr int maxKeptGenerations = 999;
 inline constexpr std::string_view generationsDirectory = "backups";
 
+// A data file and the backup a start copies it to.
+struct BackupCopy {
+  std::string_view data;
+  std::string_view backup;
+};
+
 struct GenerationFile {
   std::string name;
   std::uintmax_t size = 0;
@@ -44,8 +50,13 @@ std::vector<Generation> listGenerations(const GameDirectory& game, const Program
 // Copies the program's files that are in the game directory into a new generation, which
 // appears whole or not at all, then removes the program's oldest generations beyond `keep`
 // (never `spared`). When the files are as in the program's newest generation, none is made
-// and that one is given. Run under the lock. Throws base::FatalError.
-Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared = {});
+// and that one is given. `shared`: backups this run has just made of the files, each a new
+// file under its name that no later write goes into; the generation takes their bytes as a
+// second name of the backup rather than a copy of its own, where the game directory allows
+// (not where its sticky bit keeps other operators from replacing the backup). Run under the
+// lock. Throws base::FatalError.
+Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared = {},
+                          std::span<const BackupCopy> shared = {});
 
 // The generation that `when` names: the newest when it is empty, else the one of that name, or
 // the only one whose name starts with it. Throws base::FatalError naming the problem.

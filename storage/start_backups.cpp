@@ -18,15 +18,17 @@ StartReport backUpAtStart(const GameDirectory& game, const ProgramFiles& program
     removeStrayTemporaries(game, copy.data, FileRole::data);
     removeStrayTemporaries(game, copy.backup, FileRole::backup);
   }
+  std::vector<BackupCopy> renamed;  // backups a generation may share its bytes with
   for (const BackupCopy& copy : copies) {
     std::string line = "copy " + game.path(copy.data);
     line += ' ';
     line += game.path(copy.backup);
-    if (auto outcome = runCommand(game, line); outcome.problem)
-      report.lines.push_back(std::move(*outcome.problem));
+    CommandOutcome outcome = runCommand(game, line);
+    if (outcome.problem) report.lines.push_back(std::move(*outcome.problem));
+    if (outcome.renamedIntoPlace) renamed.push_back(copy);
   }
   try {
-    makeGeneration(locked.lock, keep);
+    makeGeneration(locked.lock, keep, {}, renamed);
   } catch (const base::FatalError& error) {
     report.lines.push_back("Cannot keep a backup generation in " + game.path(generationsDirectory) +
                            ": " + error.what());

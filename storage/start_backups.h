@@ -9,15 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "backup_generations.h"
 #include "game_directory.h"
 
 namespace storage {
-
-// A data file and the backup a start copies it to.
-struct BackupCopy {
-  std::string_view data;
-  std::string_view backup;
-};
 
 // What the start has to say, a line each: a save it finished or undid, a copy that failed, a
 // generation it could not keep, another screen open on the game. `waits` when the operator
