@@ -92,63 +92,103 @@ void refuseEntry(const std::string& shown, const std::string& what, const std::s
                          base::locationOf(where, shown));
 }
 
-FilePlace locateFile(int from, std::string_view path, Links links, const std::string& shown,
-                     const std::string& where) {
-  FilePlace place;
-  place.shown = shown;
-  place.directory = openDirectoryHandle(path.starts_with('/') ? AT_FDCWD : from,
-                                        path.starts_with('/') ? "/" : ".", shown, where);
-  std::deque<std::string> pending = componentsOf(path);
-  if (pending.empty()) base::throwFileError(EISDIR, shown, where);
-  // How messages name the directory reached so far: `shown` without `path`, then the steps
-  // taken from there.
-  std::string reached = path.starts_with('/')   ? "/"
-                        : shown.ends_with(path) ? shown.substr(0, shown.size() - path.size())
-                                                : std::string();
-  int linksLeft = maxLinks;
-  while (!pending.empty()) {
-    std::string component = std::move(pending.front());
-    pending.pop_front();
-    const bool last = pending.empty();
+namespace {
+
+// One walk down a path, a component at a time: the directory reached (open, in the place),
+// the components still to take, and how messages name the directory reached so far.
+class PathWalk {
+ public:
+  PathWalk(int from, std::string_view path, Links links, const std::string& shown,
+           const std::string& where)
+      : links_(links), shown_(shown), where_(where), pending_(componentsOf(path)) {
+    place_.shown = shown;
+    const bool absolute = path.starts_with('/');
+    place_.directory =
+        openDirectoryHandle(absolute ? AT_FDCWD : from, absolute ? "/" : ".", shown, where);
+    if (pending_.empty()) base::throwFileError(EISDIR, shown, where);
+    // `shown` without `path`, then the steps taken from there.
+    reached_ = absolute                ? "/"
+               : shown.ends_with(path) ? shown.substr(0, shown.size() - path.size())
+                                       : std::string();
+  }
+
+  // Takes the next component; gives true once the walk has reached the file's place.
+  bool step() {
+    std::string component = std::move(pending_.front());
+    pending_.pop_front();
+    const bool last = pending_.empty();
     if (component == "..") {
-      place.directory = openDirectoryHandle(place.directory.get(), "..", shown, where);
-      reached += "../";
-      if (last) base::throwFileError(EISDIR, shown, where);
-      continue;
+      stepUp(last);
+      return false;
     }
     struct stat info {};
-    if (fstatat(place.directory.get(), component.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (last && errno == ENOENT) {
-        place.name = std::move(component);
-        return place;
-      }
-      base::throwFileError(errno, shown, where);
+    if (fstatat(place_.directory.get(), component.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (!last || errno != ENOENT) base::throwFileError(errno, shown_, where_);
+      place_.name = std::move(component);  // a file yet to be made
+      return true;
     }
-    const bool follows = S_ISLNK(info.st_mode) && (!last || links == Links::followTrusted);
-    if (follows) {
-      if (!trustedLink(place.directory.get(), info))
-        refuseLink(shown, reached + component, info.st_uid, where);
-      if (--linksLeft < 0) base::throwFileError(ELOOP, shown, where);
-      const std::string target = linkTarget(place.directory.get(), component, shown, where);
-      if (target.starts_with('/')) {
-        place.directory = openDirectoryHandle(AT_FDCWD, "/", shown, where);
-        reached = "/";
-      }
-      std::deque<std::string> expanded = componentsOf(target);
-      if (expanded.empty()) base::throwFileError(ENOENT, shown, where);
-      pending.insert(pending.begin(), expanded.begin(), expanded.end());
-      continue;
+    if (S_ISLNK(info.st_mode) && (!last || links_ == Links::followTrusted)) {
+      followLink(component, info);
+      return false;
     }
     if (last) {
-      place.name = std::move(component);
-      place.status = info;
-      return place;
+      place_.name = std::move(component);
+      place_.status = info;
+      return true;
     }
-    if (!S_ISDIR(info.st_mode)) base::throwFileError(ENOTDIR, shown, where);
-    place.directory = openDirectoryHandle(place.directory.get(), component.c_str(), shown, where);
-    reached += component + "/";
+    enterDirectory(component, info);
+    return false;
   }
-  return place;
+
+  bool done() const { return pending_.empty(); }
+  FilePlace take() { return std::move(place_); }
+
+ private:
+  void stepUp(bool last) {
+    place_.directory = openDirectoryHandle(place_.directory.get(), "..", shown_, where_);
+    reached_ += "../";
+    if (last) base::throwFileError(EISDIR, shown_, where_);
+  }
+
+  // A trusted link's target takes the link's place among the components still to take.
+  void followLink(const std::string& component, const struct stat& link) {
+    if (!trustedLink(place_.directory.get(), link))
+      refuseLink(shown_, reached_ + component, link.st_uid, where_);
+    if (--linksLeft_ < 0) base::throwFileError(ELOOP, shown_, where_);
+    const std::string target = linkTarget(place_.directory.get(), component, shown_, where_);
+    if (target.starts_with('/')) {
+      place_.directory = openDirectoryHandle(AT_FDCWD, "/", shown_, where_);
+      reached_ = "/";
+    }
+    std::deque<std::string> expanded = componentsOf(target);
+    if (expanded.empty()) base::throwFileError(ENOENT, shown_, where_);
+    pending_.insert(pending_.begin(), expanded.begin(), expanded.end());
+  }
+
+  void enterDirectory(const std::string& component, const struct stat& info) {
+    if (!S_ISDIR(info.st_mode)) base::throwFileError(ENOTDIR, shown_, where_);
+    place_.directory =
+        openDirectoryHandle(place_.directory.get(), component.c_str(), shown_, where_);
+    reached_ += component + "/";
+  }
+
+  Links links_;
+  const std::string& shown_;
+  const std::string& where_;
+  FilePlace place_;
+  std::deque<std::string> pending_;
+  std::string reached_;
+  int linksLeft_ = maxLinks;
+};
+
+}  // namespace
+
+FilePlace locateFile(int from, std::string_view path, Links links, const std::string& shown,
+                     const std::string& where) {
+  PathWalk walk(from, path, links, shown, where);
+  while (!walk.done())
+    if (walk.step()) break;
+  return walk.take();
 }
 
 base::FileDescriptor openAt(const FilePlace& place, int flags, const std::string& where,

@@ -312,6 +312,47 @@ void removeDrafts(const GameDirectory& game, int directory, const JournalNames& 
   }
 }
 
+// The heading's program name: present, not too long, of the characters a name may hold.
+bool readHeading(Reader& reader, std::string_view& heading) {
+  return reader.take(headingStart) && reader.line(heading) && !heading.empty() &&
+         heading.size() <= longestProgramName &&
+         std::all_of(heading.begin(), heading.end(), programNameChar);
+}
+
+// The count line: a number and nothing else.
+bool readCount(Reader& reader, std::size_t& count) {
+  std::string_view countLine;
+  return reader.line(countLine) && !countLine.empty() &&
+         std::from_chars(countLine.data(), countLine.data() + countLine.size(), count).ptr ==
+             countLine.data() + countLine.size();
+}
+
+// Why the entries' names cannot be this program's save, or nothing: each names one of its
+// files, and none twice.
+std::optional<std::string> namesFault(const std::vector<JournalEntry>& entries,
+                                      const ProgramFiles& program) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string& name = entries[i].change.name;
+    if (!program.holds(name))
+      return "it names \"" + name + "\", which is not a file of " + std::string(program.program);
+    for (std::size_t j = 0; j < i; ++j)
+      if (entries[j].change.name == name) return "it names " + name + " twice";
+  }
+  return std::nullopt;
+}
+
+// The state line: the direction, then one state a change. Gives false when it is not one.
+bool readStates(std::string_view states, std::vector<JournalEntry>& entries) {
+  if (states[0] != static_cast<char>(Direction::finish) &&
+      states[0] != static_cast<char>(Direction::undo))
+    return false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!validState(states[i + 1])) return false;
+    entries[i].state = static_cast<ChangeState>(states[i + 1]);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string journalText(std::string_view program, const Journal& journal) {
@@ -324,20 +365,13 @@ ParsedJournal parseJournal(std::string_view text, const ProgramFiles& program, J
   const std::string notWhole = "it is not whole";
   Reader reader{text};
   std::string_view heading;
-  if (!reader.take(headingStart) || !reader.line(heading) || heading.empty() ||
-      heading.size() > longestProgramName ||
-      !std::all_of(heading.begin(), heading.end(), programNameChar))
-    return {"it is not a save journal of this version", false};
+  if (!readHeading(reader, heading)) return {"it is not a save journal of this version", false};
   if (heading != program.program) return {std::nullopt, true};
   std::string_view states;
   if (!reader.line(states) || states.empty()) return {notWhole, false};
   const std::string_view counted = reader.rest;
-  std::string_view countLine;
   std::size_t count = 0;
-  if (!reader.line(countLine) || countLine.empty() ||
-      std::from_chars(countLine.data(), countLine.data() + countLine.size(), count).ptr !=
-          countLine.data() + countLine.size())
-    return {notWhole, false};
+  if (!readCount(reader, count)) return {notWhole, false};
   if (count == 0 || count > program.files.size() || states.size() != count + 1)
     return {"it holds a number of changes that no save makes", false};
   std::vector<JournalEntry> entries(count);
@@ -347,21 +381,8 @@ ParsedJournal parseJournal(std::string_view text, const ProgramFiles& program, J
   if (!reader.take(endMark) || !reader.take(hexText(checkSum(summed))) || !reader.take("\n") ||
       !reader.rest.empty())
     return {notWhole, false};
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string& name = entries[i].change.name;
-    if (!program.holds(name))
-      return {"it names \"" + name + "\", which is not a file of " + std::string(program.program),
-              false};
-    for (std::size_t j = 0; j < i; ++j)
-      if (entries[j].change.name == name) return {"it names " + name + " twice", false};
-  }
-  if (states[0] != static_cast<char>(Direction::finish) &&
-      states[0] != static_cast<char>(Direction::undo))
-    return {notWhole, false};
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!validState(states[i + 1])) return {notWhole, false};
-    entries[i].state = static_cast<ChangeState>(states[i + 1]);
-  }
+  if (auto refusal = namesFault(entries, program)) return {refusal, false};
+  if (!readStates(states, entries)) return {notWhole, false};
   journal.direction = static_cast<Direction>(states[0]);
   journal.entries = std::move(entries);
   journal.stateLine = stateLineOffset(program.program);

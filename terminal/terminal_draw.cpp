@@ -368,54 +368,87 @@ void appendRow(std::string& out, TerminalShown& shown, const Screen& model, int 
 
 }  // namespace
 
+namespace {
+
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+constexpr std::int64_t maxTenths = std::int64_t{maxDelayMilliseconds} * 10;
+
+// A delay of a capability string: its tenths of a millisecond (held to the bound), whether it
+// is mandatory, and where the text goes on after it.
+struct Delay {
+  std::int64_t tenths = 0;
+  bool mandatory = false;
+  std::size_t end = 0;
+};
+
+// Whether the text after "$<" at `start` is a delay: a digit or a point first, and a '>' later.
+bool isDelayAt(std::string_view text, std::size_t start) {
+  return start < text.size() && (isDigit(text[start]) || text[start] == '.') &&
+         text.find('>', start) != std::string_view::npos;
+}
+
+// Reads the delay that isDelayAt found at `start`: milliseconds (one decimal) then * (per
+// line) and / (mandatory), and >. The delay is held to its bound at every digit and at every
+// multiplication by the lines, so that no digit string, however long, and no line count
+// overflows it. The '>' that isDelayAt found stops every loop.
+Delay readDelay(std::string_view text, std::size_t start, int affectedLines) {
+  Delay delay;
+  std::size_t p = start;
+  for (; isDigit(text[p]); ++p)
+    delay.tenths = std::min((delay.tenths + (text[p] - '0')) * 10, maxTenths);
+  if (text[p] == '.') {
+    ++p;
+    if (isDigit(text[p]))
+      delay.tenths = std::min<std::int64_t>(delay.tenths + (text[p++] - '0'), maxTenths);
+    while (isDigit(text[p])) ++p;
+  }
+  for (; text[p] == '*' || text[p] == '/'; ++p) {
+    if (text[p] == '*')
+      delay.tenths = std::clamp(delay.tenths * affectedLines, -maxTenths, maxTenths);
+    if (text[p] == '/') delay.mandatory = true;
+  }
+  delay.end = p + 1;  // past the closing '>'
+  return delay;
+}
+
+// The pad characters of a delay, where the terminal takes them; `padCharacters` counts those
+// sent so far, up to maxPadCharacters.
+void appendPads(std::string& out, const Delay& delay, const Padding& padding,
+                std::size_t& padCharacters) {
+  if (delay.tenths <= 0 || !(delay.mandatory || padding.normalDelays) ||
+      !padding.takesPadCharacters)
+    return;
+  const std::int64_t count =
+      delay.tenths / 10 * padding.baudRate / (bitsPerPadCharacter * std::int64_t{1000});
+  const auto pads = static_cast<std::size_t>(std::clamp<std::int64_t>(
+      count, 0, static_cast<std::int64_t>(maxPadCharacters - padCharacters)));
+  out.append(pads, padding.padCharacter);
+  padCharacters += pads;
+}
+
+}  // namespace
+
 std::string withPadding(std::string_view text, const Padding& padding, int affectedLines) {
-  const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-  constexpr std::int64_t maxTenths = std::int64_t{maxDelayMilliseconds} * 10;
   std::string out;
   out.reserve(text.size());
-  std::size_t padCharacters = 0;  // sent so far, up to maxPadCharacters
+  std::size_t padCharacters = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     if (text[i] != '$' || i + 1 == text.size()) {
       out += text[i++];
-      continue;
-    }
-    if (text[i + 1] != '<') {  // a dollar sign and the character after it, as they are
+    } else if (text[i + 1] != '<') {  // a dollar sign and the character after it, as they are
       out += text.substr(i, 2);
       i += 2;
-      continue;
-    }
-    // A delay: $< milliseconds (one decimal) then * (per line) and / (mandatory), and >.
-    const bool delay = i + 2 < text.size() && (isDigit(text[i + 2]) || text[i + 2] == '.') &&
-                       text.find('>', i + 2) != std::string_view::npos;
-    if (!delay) {
+    } else if (!isDelayAt(text, i + 2)) {
       out += "$<";
       i += 2;
-      continue;
-    }
-    // The delay is held to its bound at every digit and at every multiplication by the lines,
-    // so that no digit string, however long, and no line count overflows it.
-    std::size_t p = i + 2;
-    std::int64_t tenths = 0;
-    for (; isDigit(text[p]); ++p) tenths = std::min((tenths + (text[p] - '0')) * 10, maxTenths);
-    if (text[p] == '.') {
-      ++p;
-      if (isDigit(text[p])) tenths = std::min<std::int64_t>(tenths + (text[p++] - '0'), maxTenths);
-      while (isDigit(text[p])) ++p;
-    }
-    bool mandatory = false;
-    for (; text[p] == '*' || text[p] == '/'; ++p) {
-      if (text[p] == '*') tenths = std::clamp(tenths * affectedLines, -maxTenths, maxTenths);
-      if (text[p] == '/') mandatory = true;
-    }
-    i = p + 1;  // past the closing '>'
-    if (tenths > 0 && (mandatory || padding.normalDelays) && padding.takesPadCharacters) {
-      const std::int64_t count =
-          tenths / 10 * padding.baudRate / (bitsPerPadCharacter * std::int64_t{1000});
-      const auto pads = static_cast<std::size_t>(std::clamp<std::int64_t>(
-          count, 0, static_cast<std::int64_t>(maxPadCharacters - padCharacters)));
-      out.append(pads, padding.padCharacter);
-      padCharacters += pads;
+    } else {
+      const Delay delay = readDelay(text, i + 2, affectedLines);
+      appendPads(out, delay, padding, padCharacters);
+      i = delay.end;
     }
   }
   return out;

@@ -115,43 +115,62 @@ long magnitudeOf(std::string_view mantissa, long exponent) {
   return place + exponent;
 }
 
-// Digits with an optional point, then an exponent only when E or D is followed by digits.
-NumberScan scanDecimalNumber(std::string_view text, std::size_t at) {
-  NumberScan scan;
-  const std::size_t mantissaStart = at;
+// The end of the digits with an optional point at `at`; `hasDigits` tells whether there was a
+// digit among them.
+std::size_t mantissaEnd(std::string_view text, std::size_t at, bool& hasDigits) {
   bool seenPoint = false;
   for (; at < text.size(); ++at) {
     if (isDigit(text[at])) {
-      scan.hasDigits = true;
+      hasDigits = true;
     } else if (text[at] == '.' && !seenPoint) {
       seenPoint = true;
     } else {
       break;
     }
   }
+  return at;
+}
+
+// An exponent after a mantissa: E or D, an optional sign, then digits. Without digits there
+// is none, and the number ends before the letter.
+struct Exponent {
+  std::size_t end = 0;  // just past its last digit, or the letter's position when there is none
+  std::string text;     // for from_chars: "e" or "e-" and the digits, or empty
+  long value = 0;       // held within a range that no real text reaches
+};
+
+Exponent readExponent(std::string_view text, std::size_t at) {
+  Exponent exponent;
+  exponent.end = at;
+  if (at == text.size() || (upper(text[at]) != 'E' && upper(text[at]) != 'D')) return exponent;
+  std::size_t digitsAt = at + 1;
+  const bool negative = digitsAt < text.size() && text[digitsAt] == '-';
+  if (digitsAt < text.size() && (text[digitsAt] == '+' || text[digitsAt] == '-')) ++digitsAt;
+  if (digitsAt == text.size() || !isDigit(text[digitsAt])) return exponent;
+  exponent.text = negative ? "e-" : "e";
+  for (at = digitsAt; at < text.size() && isDigit(text[at]); ++at) {
+    exponent.text += text[at];
+    exponent.value = std::min(exponent.value * 10 + (text[at] - '0'), 1000000L);
+  }
+  if (negative) exponent.value = -exponent.value;
+  exponent.end = at;
+  return exponent;
+}
+
+// Digits with an optional point, then an exponent only when E or D is followed by digits.
+NumberScan scanDecimalNumber(std::string_view text, std::size_t at) {
+  NumberScan scan;
+  const std::size_t mantissaStart = at;
+  at = mantissaEnd(text, at, scan.hasDigits);
   if (!scan.hasDigits) return scan;
   const std::string_view mantissa = text.substr(mantissaStart, at - mantissaStart);
-  std::string number(mantissa);
+  const Exponent exponent = readExponent(text, at);
+  scan.end = exponent.end;
 
-  long exponent = 0;
-  if (at < text.size() && (upper(text[at]) == 'E' || upper(text[at]) == 'D')) {
-    std::size_t digitsAt = at + 1;
-    const bool negative = digitsAt < text.size() && text[digitsAt] == '-';
-    if (digitsAt < text.size() && (text[digitsAt] == '+' || text[digitsAt] == '-')) ++digitsAt;
-    if (digitsAt < text.size() && isDigit(text[digitsAt])) {
-      number += negative ? "e-" : "e";
-      for (at = digitsAt; at < text.size() && isDigit(text[at]); ++at) {
-        number += text[at];
-        exponent = std::min(exponent * 10 + (text[at] - '0'), 1000000L);
-      }
-      if (negative) exponent = -exponent;
-    }
-  }
-  scan.end = at;
-
+  const std::string number = std::string(mantissa) + exponent.text;
   const auto result = std::from_chars(number.data(), number.data() + number.size(), scan.value);
   if (result.ec == std::errc::result_out_of_range) {
-    const bool tooLarge = magnitudeOf(mantissa, exponent) >= 0;
+    const bool tooLarge = magnitudeOf(mantissa, exponent.value) >= 0;
     if (tooLarge) scan.status = NumberStatus::overflow;
     scan.value = tooLarge ? largest : 0;  // a value too small for single precision is zero
   }

@@ -1,13 +1,17 @@
-// The operator's command line, end to end on the built programs: a table of argument cases for
-// each subcommand, output that cannot be written, the interactive start on --game, and a day's
-// round of backups and restore.
+// The operator's command line, end to end on the built programs: argument cases for every
+// subcommand of each program's table and for particular ones, output that cannot be written,
+// the interactive start on --game, and a day's round of backups and restore.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
+#include "ordedit_cli.h"
+#include "ordmon_cli.h"
 #include "player_records.h"
 #include "pty_harness.h"
 #include "session.h"
@@ -55,6 +59,78 @@ void expectRun(const ArgumentCase& c, const fs::path& directory) {
     EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
+}
+
+// How a case gives an option of a subcommand, and a way of giving it that the command line
+// refuses (empty when there is none), with the text its refusal names.
+struct OptionUse {
+  std::vector<std::string> given;
+  std::vector<std::string> refused = {};
+  std::string refusal = {};
+  bool positional = false;
+};
+
+OptionUse useOf(cli::SubcommandOption option) {
+  using cli::SubcommandOption;
+  switch (option) {
+    case SubcommandOption::json:
+      return {{"--json"}};
+    case SubcommandOption::output:
+      return {{"--output", "report.txt"}, {"--output"}, "--output"};
+    case SubcommandOption::dryRun:
+      return {{"--dry-run"}};
+    case SubcommandOption::keep:
+      return {{"--keep", "3"}, {"--keep", "0"}, "--keep"};
+    case SubcommandOption::when:
+      return {{"2024"}, {"2024", "2025"}, "2025", true};
+    case SubcommandOption::arguments:
+      return {{"Gandalf", "kills=12"}, {}, {}, true};
+    case SubcommandOption::force:
+      return {{"--force"}};
+    case SubcommandOption::discard:
+      return {{"--discard"}};
+  }
+  return {};
+}
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The cases every row of a program's subcommand table gets: --help, an unknown option, each
+// option it takes (given with --help, so that nothing runs) and each way of giving one that is
+// refused, and each option that another subcommand takes but this one does not.
+std::vector<ArgumentCase> casesOfTheTable(const std::string& path,
+                                          const cli::ProgramCommandLine& program) {
+  std::vector<cli::SubcommandOption> anyTakes;
+  for (const cli::Subcommand& subcommand : program.subcommands)
+    for (const cli::SubcommandOption option : subcommand.options)
+      if (std::ranges::find(anyTakes, option) == anyTakes.end()) anyTakes.push_back(option);
+  std::vector<ArgumentCase> cases;
+  for (const cli::Subcommand& subcommand : program.subcommands) {
+    const std::vector<std::string> name{std::string(subcommand.name)};
+    const std::string help = std::string(subcommand.summary) + "\nUsage: " + program.info.name +
+                             " " + std::string(subcommand.name) + " [OPTIONS]";
+    cases.push_back({path, joined(name, {"--help"}), 0, help, ""});
+    cases.push_back({path, joined(name, {"--no-such-option"}), 2, "", "--no-such-option"});
+    const auto takes = [&](cli::SubcommandOption option) {
+      return std::ranges::find(subcommand.options, option) != subcommand.options.end();
+    };
+    const bool takesPositionals = std::ranges::any_of(
+        subcommand.options, [](cli::SubcommandOption option) { return useOf(option).positional; });
+    for (const cli::SubcommandOption option : anyTakes) {
+      const OptionUse use = useOf(option);
+      if (takes(option)) {
+        cases.push_back({path, joined(joined(name, use.given), {"--help"}), 0, help, ""});
+        if (!use.refused.empty())
+          cases.push_back({path, joined(name, use.refused), 2, "", use.refusal});
+      } else if (!use.positional || !takesPositionals) {
+        cases.push_back({path, joined(name, use.given), 2, "", use.given.front()});
+      }
+    }
+  }
+  return cases;
 }
 
 TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
@@ -106,6 +182,8 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
   };
   for (const ArgumentCase& c : cases) expectRun(c, game.root());
+  for (const ArgumentCase& c : casesOfTheTable(e, ordedit::commandLine)) expectRun(c, game.root());
+  for (const ArgumentCase& c : casesOfTheTable(m, ordmon::commandLine)) expectRun(c, game.root());
   // Nothing was written but the output of the runs.
   EXPECT_FALSE(game.exists("backups"));
   EXPECT_FALSE(game.exists("namelist.fbl"));
