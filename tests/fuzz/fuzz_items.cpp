@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "files.h"
+#include "fatal_error.h"
 #include "items.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

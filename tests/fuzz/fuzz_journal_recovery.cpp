@@ -141,7 +141,7 @@ std::string structuredJournal(Input input) {
 
 bool recover(const storage::GameDirectory& game) {
   const storage::GameLock lock(game, ordedit::playerFiles);
-  return storage::recoverInterruptedSaves(lock);
+  return !storage::recoverInterruptedSaves(lock).empty();
 }
 
 }  // namespace
