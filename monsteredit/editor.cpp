@@ -70,7 +70,7 @@ void runEditorCycle(OrdmonState& state) {
 }
 
 bool quitChosen(const OrdmonState& state) {
-  return commandLetter(state.commandKey) == 'q';
+  return console::lowerCased(state.commandKey) == "q";
 }
 
 }  // namespace ordmon

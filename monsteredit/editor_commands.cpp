@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console.h"
+#include "key_commands.h"
 #include "keyboard.h"
 #include "level_file.h"
 #include "list_rules.h"
@@ -71,35 +72,23 @@ void quitEditor(OrdmonState& state) {
   askToSaveChanges(state);
 }
 
-struct Command {
-  char key;
-  void (*carryOut)(OrdmonState&);
-};
-
-constexpr std::array<Command, 7> commands{{
-    {'a', askToAdd},
-    {'d', askToDelete},
-    {'e', askToEdit},
-    {'s', saveLevel},
-    {'>', nextLevel},
-    {'<', previousLevel},
-    {'q', quitEditor},
+constexpr std::array<console::KeyCommand<OrdmonState>, 7> commands{{
+    {"a", askToAdd},
+    {"d", askToDelete},
+    {"e", askToEdit},
+    {"s", saveLevel},
+    {">", nextLevel},
+    {"<", previousLevel},
+    {"q", quitEditor},
 }};
+static_assert(console::eachKeyOnce(commands),
+              "a key stands twice in the table of ORDMON's editor commands");
 
 }  // namespace
 
-char commandLetter(const std::string& key) {
-  return key.size() == 1 ? console::lowerCased(key[0]) : '\0';
-}
-
 void carryOutCommand(OrdmonState& state, const std::string& key) {
-  const char letter = commandLetter(key);
-  for (const Command& command : commands) {
-    if (command.key == letter) {
-      command.carryOut(state);
-      return;
-    }
-  }
+  if (const auto* command = console::commandFor(commands, console::lowerCased(key)))
+    command->run(state);
 }
 
 }  // namespace ordmon
