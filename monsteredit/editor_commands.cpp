@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "console.h"
 #include "key_commands.h"
@@ -24,32 +25,37 @@ void askToSaveChanges(OrdmonState& state) {
   state.listChanged = false;
 }
 
+// The list a rule gave becomes the list on the screen. A refused change leaves it as it was,
+// and its reason unsaid: the screen's questions say only the two above their prompts.
+void takeChange(OrdmonState& state, ListVerdict verdict) {
+  if (!verdict.accepted()) return;
+  state.monsters = std::move(verdict.stored);
+  state.listChanged = true;
+}
+
 void askToAdd(OrdmonState& state) {
-  MonsterList& list = state.monsters;
-  if (listIsFull(list)) console::printText(listFullMessage, console::endLine);
+  if (listIsFull(state.monsters)) console::printText(listFullMessage, console::endLine);
   console::printText("", console::endLine);
   const std::string name = console::askText("What is the new monsters name (enter to cancel)");
-  if (!addMonster(list, name)) state.listChanged = true;
+  takeChange(state, addMonster(state.monsters, name));
 }
 
 void askToDelete(OrdmonState& state) {
-  MonsterList& list = state.monsters;
-  if (holdsLastMonster(list)) console::printText(lastMonsterMessage, console::endLine);
+  if (holdsLastMonster(state.monsters)) console::printText(lastMonsterMessage, console::endLine);
   console::printText("", console::endLine);
   const float number =
       console::askNumber("What is the number of the monster to delete (0 to cancel)");
-  if (!deleteMonster(list, number)) state.listChanged = true;
+  takeChange(state, deleteMonster(state.monsters, number));
 }
 
 // The name is asked only for a number that picks an entry.
 void askToEdit(OrdmonState& state) {
-  MonsterList& list = state.monsters;
   console::printText("", console::endLine);
   const float number =
       console::askNumber("What is the number of the monster to edit (0 to cancel)");
-  if (!chosenEntry(number, list.monsterCount)) return;
+  if (!chosenEntry(number, state.monsters.monsterCount)) return;
   const std::string name = console::askText("What is the name of the monster");
-  if (!renameMonster(list, number, name)) state.listChanged = true;
+  takeChange(state, renameMonster(state.monsters, number, name));
 }
 
 void saveLevel(OrdmonState& state) {

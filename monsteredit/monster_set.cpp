@@ -49,22 +49,29 @@ struct Operation {
   std::optional<std::string> (*apply)(MonsterList& list, const std::vector<std::string>& values);
 };
 
+// The list the rule gave, taken into `list`; or the rule's refusal.
+std::optional<std::string> taken(MonsterList& list, ListVerdict verdict) {
+  if (!verdict.accepted()) return verdict.refusal;
+  list = std::move(verdict.stored);
+  return std::nullopt;
+}
+
 std::optional<std::string> addNames(MonsterList& list, const std::vector<std::string>& names) {
   for (const std::string& name : names)
-    if (auto refusal = addMonster(list, name)) return name + ": " + *refusal;
+    if (auto refusal = taken(list, addMonster(list, name))) return name + ": " + *refusal;
   return std::nullopt;
 }
 
 std::optional<std::string> deleteNumber(MonsterList& list, const std::vector<std::string>& values) {
   const auto number = numberOf(values[0]);
   if (!number) return values[0] + ": Not a number.";
-  return deleteMonster(list, *number);
+  return taken(list, deleteMonster(list, *number));
 }
 
 std::optional<std::string> renameNumber(MonsterList& list, const std::vector<std::string>& values) {
   const auto number = numberOf(values[0]);
   if (!number) return values[0] + ": Not a number.";
-  return renameMonster(list, *number, values[1]);
+  return taken(list, renameMonster(list, *number, values[1]));
 }
 
 constexpr std::array<Operation, 3> operations{{

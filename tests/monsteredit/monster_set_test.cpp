@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +32,9 @@ TEST(MonsterListRules, ChangeTheListOrSayWhyNot) {
   struct Case {
     const char* what;
     ordmon::MonsterList list;
-    std::optional<std::string> (*change)(ordmon::MonsterList&);
-    std::vector<std::string> after;  // when taken
-    std::string refusal;             // empty: taken
+    ordmon::ListVerdict (*change)(const ordmon::MonsterList&);
+    std::vector<std::string> after;  // when accepted
+    std::string refusal;             // empty: accepted
   };
   const Case cases[] = {
       {"add",
@@ -90,10 +89,11 @@ TEST(MonsterListRules, ChangeTheListOrSayWhyNot) {
        "There is no monster of that number (1 to 1)."},
   };
   for (const Case& c : cases) {
-    ordmon::MonsterList list = c.list;
-    const auto refusal = c.change(list);
-    EXPECT_EQ(refusal.value_or(""), c.refusal) << c.what;
-    EXPECT_EQ(namesOf(list), c.refusal.empty() ? c.after : namesOf(c.list)) << c.what;
+    const ordmon::ListVerdict verdict = c.change(c.list);
+    EXPECT_EQ(verdict.refusal, c.refusal) << c.what;
+    if (verdict.accepted()) {
+      EXPECT_EQ(namesOf(verdict.stored), c.after) << c.what;
+    }
   }
 }
 
