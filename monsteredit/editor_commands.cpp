@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "console.h"
@@ -15,13 +16,40 @@ namespace ordmon {
 
 namespace {
 
+// What the screen says after a save, by what the save found in the file: a line that follows
+// the file's name. A save of the file as loaded says nothing.
+struct SaveNote {
+  SaveKind kind;
+  std::string_view text;
+};
+constexpr std::array<SaveNote, 2> saveNotes{{
+    {SaveKind::merged, " changed since it was loaded: your changes were made to it as it is now."},
+    {SaveKind::overUnreadable,
+     " changed since it was loaded and no longer reads as a level: saved as on the screen."},
+}};
+
+// Saves the list on the screen into the level last loaded; the list saved (merged with
+// another tool's save, it may be) is then both the list on the screen and the one loaded.
+// A failure stops the program, after what the save found is shown.
+void saveShownLevel(OrdmonState& state) {
+  LevelSave outcome = saveLevel(state.game, state.loaded, state.monsters);
+  console::showLines(outcome.recovered, false);
+  for (const SaveNote& note : saveNotes)
+    if (note.kind == outcome.kind)
+      console::printWrapped(std::string(levelFileName(state.loaded.level)) +
+                            std::string(note.text));
+  if (outcome.failure) throw *outcome.failure;
+  state.loaded = std::move(outcome.saved);
+  state.monsters = state.loaded.names;
+}
+
 // Asked by the level and quit commands: offers to save a changed list, then forgets the
 // change whatever the answer.
 void askToSaveChanges(OrdmonState& state) {
   if (!state.listChanged) return;
   console::printText("This File has changed.", console::endLine);
   if (console::lowerCased(console::askText("Do you wish to save changes (y/n)")) == "y")
-    saveMonsterLevel(state);
+    saveShownLevel(state);
   state.listChanged = false;
 }
 
@@ -58,10 +86,6 @@ void askToEdit(OrdmonState& state) {
   takeChange(state, renameMonster(state.monsters, number, name));
 }
 
-void saveLevel(OrdmonState& state) {
-  saveMonsterLevel(state);
-}
-
 // The new level is loaded at the start of the next cycle.
 void nextLevel(OrdmonState& state) {
   askToSaveChanges(state);
@@ -82,7 +106,7 @@ constexpr std::array<console::KeyCommand<OrdmonState>, 7> commands{{
     {"a", askToAdd},
     {"d", askToDelete},
     {"e", askToEdit},
-    {"s", saveLevel},
+    {"s", saveShownLevel},
     {">", nextLevel},
     {"<", previousLevel},
     {"q", quitEditor},

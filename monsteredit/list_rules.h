@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ordmon_state.h"
+#include "monster_list.h"
 #include "verdict.h"
 
 namespace ordmon {

@@ -80,6 +80,18 @@ constexpr std::array<Operation, 3> operations{{
     {"rename", 2, renameNumber},
 }};
 
+// What set says after a save, by what the save found in the file: a line that follows the
+// file's name. A save of the file as loaded says nothing.
+struct SaveNote {
+  SaveKind kind;
+  std::string_view text;
+};
+constexpr std::array<SaveNote, 2> saveNotes{{
+    {SaveKind::merged, " changed since it was loaded: your changes were made to it as it is now."},
+    {SaveKind::overUnreadable,
+     " changed since it was loaded and no longer reads as a level: saved as given."},
+}};
+
 void appendNames(std::string& out, const MonsterList& list) {
   for (int number = 1; number <= list.monsterCount; ++number)
     out += "  " + std::to_string(number) + ": " +
@@ -88,7 +100,8 @@ void appendNames(std::string& out, const MonsterList& list) {
 
 }  // namespace
 
-LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& arguments) {
+LevelChange changeLevel(const storage::GameDirectory& game,
+                        const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) badArguments("Too few arguments");
   const int level = levelOf(arguments[0]);
   const Operation* operation = nullptr;
@@ -98,9 +111,8 @@ LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& argu
   const std::size_t given = arguments.size() - 2;
   if (operation->arguments == 0 ? given == 0 : given != operation->arguments)
     badArguments("Wrong number of arguments for " + arguments[1]);
-  state.currentLevel = level;
-  loadMonsterLevel(state, level);
-  LevelChange change{state.monsters, std::nullopt};
+  LevelChange change{loadLevel(game, level), {}, std::nullopt};
+  change.after = change.loaded.names;
   std::vector<std::string> values;
   for (std::size_t i = 2; i < arguments.size() && !change.refusal; ++i) {
     if (auto bytes = text::cp437FromUtf8(arguments[i]))
@@ -108,15 +120,13 @@ LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& argu
     else
       change.refusal = arguments[i] + ": holds a character that code page 437 has no glyph for";
   }
-  if (!change.refusal) change.refusal = operation->apply(state.monsters, values);
-  if (change.refusal) state.monsters = change.before;
+  if (!change.refusal) change.refusal = operation->apply(change.after, values);
+  if (change.refusal) change.after = change.loaded.names;
   return change;
 }
 
 int runSet(const cli::SubcommandRun& run) {
-  OrdmonState state;
-  state.game = run.game;
-  LevelChange change = changeLevel(state, run.choice.arguments);
+  LevelChange change = changeLevel(run.game, run.choice.arguments);
   std::optional<storage::LockedGame> locked;
   if (!change.refusal && !run.choice.dryRun) {
     // Backed up as at a start, then changed afresh under the lock: on the level as it is once
@@ -125,19 +135,23 @@ int runSet(const cli::SubcommandRun& run) {
       run.note(line);
     locked.emplace(storage::lockForSaving(run.game, monsterFiles));
     for (const std::string& line : locked->recovered) run.note(line);
-    state = OrdmonState{};
-    state.game = run.game;
-    change = changeLevel(state, run.choice.arguments);
+    change = changeLevel(run.game, run.choice.arguments);
   }
   if (change.refusal) {
     std::fprintf(stderr, "%s set: %s\n", info.name, change.refusal->c_str());
     return refusedStatus;
   }
-  std::string text = "monsters." + levelText(state.currentLevel) + " before:\n";
-  appendNames(text, change.before);
+  std::string text = "monsters." + levelText(change.loaded.level) + " before:\n";
+  appendNames(text, change.loaded.names);
   text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";
-  appendNames(text, state.monsters);
-  if (locked) saveMonsterLevel(state, locked->lock);
+  appendNames(text, change.after);
+  if (locked) {
+    const LevelSave saved = saveLevel(locked->lock, change.loaded, change.after);
+    for (const SaveNote& note : saveNotes)
+      if (note.kind == saved.kind)
+        run.note(std::string(levelFileName(change.loaded.level)) + std::string(note.text));
+    if (saved.failure) throw *saved.failure;
+  }
   cli::ReportOutput output;
   output.write(text);
   output.finish();

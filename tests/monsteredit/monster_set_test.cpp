@@ -143,12 +143,10 @@ TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
       {"3"},        {"13", "add", "Ogre"}, {"03", "add", "Ogre"}, {"3", "frob", "1"},
       {"3", "add"}, {"3", "delete"},       {"3", "rename", "1"},  {"3", "delete", "1", "2"},
   };
-  for (const auto& arguments : cases) {
-    ordmon::OrdmonState state;
-    state.game = storage::GameDirectory(dir.prefix());
-    EXPECT_THROW(ordmon::changeLevel(state, arguments), base::FatalError)
+  const storage::GameDirectory game(dir.prefix());
+  for (const auto& arguments : cases)
+    EXPECT_THROW(ordmon::changeLevel(game, arguments), base::FatalError)
         << testing::PrintToString(arguments);
-  }
 }
 
 }  // namespace
