@@ -87,6 +87,13 @@ std::string_view levelFileName(int level) {
   return levelFileNames[static_cast<std::size_t>(level - 1)];
 }
 
+text::Verdict<int> levelNamed(std::string_view text) {
+  for (int level = 1; level <= levelCount; ++level)
+    if (text == levelText(level)) return text::Verdict<int>::accept(level);
+  return text::Verdict<int>::refuse("No level " + std::string(text) + " (1 to " +
+                                    std::to_string(levelCount) + ")");
+}
+
 LoadedLevel loadLevel(const storage::GameDirectory& game, int level) {
   const std::string_view name = levelFileName(level);
   LoadedLevel loaded;

@@ -14,6 +14,7 @@
 #include "game_lock.h"
 #include "monster_list.h"
 #include "start_backups.h"
+#include "verdict.h"
 
 namespace ordmon {
 
@@ -46,6 +47,9 @@ inline constexpr std::array<storage::BackupCopy, levelCount> levelBackups{{
 // The level number as it appears in the file name: "1" to "12".
 std::string levelText(int level);
 std::string_view levelFileName(int level);  // "monsters.3"
+// The level a text names, written as levelText writes it ("3", not "03" or "3.0"), or the
+// refusal.
+text::Verdict<int> levelNamed(std::string_view text);
 
 // A level as read from its file.
 struct LoadedLevel {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fatal_error.h"
 #include "game_lock.h"
@@ -30,48 +32,54 @@ const std::string where = "set";
                          where);
 }
 
-int levelOf(const std::string& text) {
-  for (int level = 1; level <= levelCount; ++level)
-    if (text == levelText(level)) return level;
-  badArguments("No level " + text + " (1 to " + std::to_string(levelCount) + ")");
+// An argument's CP437 bytes, or nothing and its refusal.
+std::optional<std::string> bytesOf(const std::string& argument, LevelChange& change) {
+  auto bytes = text::cp437FromUtf8(argument);
+  if (!bytes)
+    change.refusals.push_back(argument + ": holds a character that code page 437 has no glyph for");
+  return bytes;
 }
 
-// A number as the editor's questions read it; nothing when it is none.
-std::optional<float> numberOf(const std::string& text) {
-  const text::ParsedNumber number = text::parseNumber(text);
-  if (number.status != text::NumberStatus::ok) return std::nullopt;
-  return number.value;
+// A number as the editor's questions read it, or nothing and its refusal.
+std::optional<float> numberOf(const std::string& argument, LevelChange& change) {
+  const text::ParsedNumber number = text::parseNumber(argument);
+  if (number.status == text::NumberStatus::ok) return number.value;
+  change.refusals.push_back(argument + ": Not a number.");
+  return std::nullopt;
 }
 
+// The list a rule gave becomes the changed list; a refusal is kept, after `refused` (the
+// argument it names, when its reason does not say).
+void take(ListVerdict verdict, LevelChange& change, const std::string& refused = {}) {
+  if (verdict.accepted())
+    change.after = std::move(verdict.stored);
+  else
+    change.refusals.push_back(refused.empty() ? verdict.refusal : refused + ": " + verdict.refusal);
+}
+
+// Each operation takes its values one by one, into change.after, and goes on past a refused
+// one, so that every refusal is reported.
 struct Operation {
   std::string_view name;
   std::size_t arguments;  // after the operation's name; 0 for one or more
-  std::optional<std::string> (*apply)(MonsterList& list, const std::vector<std::string>& values);
+  void (*apply)(const std::vector<std::string>& values, LevelChange& change);
 };
 
-// The list the rule gave, taken into `list`; or the rule's refusal.
-std::optional<std::string> taken(MonsterList& list, ListVerdict verdict) {
-  if (!verdict.accepted()) return verdict.refusal;
-  list = std::move(verdict.stored);
-  return std::nullopt;
-}
-
-std::optional<std::string> addNames(MonsterList& list, const std::vector<std::string>& names) {
+void addNames(const std::vector<std::string>& names, LevelChange& change) {
   for (const std::string& name : names)
-    if (auto refusal = taken(list, addMonster(list, name))) return name + ": " + *refusal;
-  return std::nullopt;
+    if (const auto bytes = bytesOf(name, change))
+      take(addMonster(change.after, *bytes), change, name);
 }
 
-std::optional<std::string> deleteNumber(MonsterList& list, const std::vector<std::string>& values) {
-  const auto number = numberOf(values[0]);
-  if (!number) return values[0] + ": Not a number.";
-  return taken(list, deleteMonster(list, *number));
+void deleteNumber(const std::vector<std::string>& values, LevelChange& change) {
+  if (const auto number = numberOf(values[0], change))
+    take(deleteMonster(change.after, *number), change);
 }
 
-std::optional<std::string> renameNumber(MonsterList& list, const std::vector<std::string>& values) {
-  const auto number = numberOf(values[0]);
-  if (!number) return values[0] + ": Not a number.";
-  return taken(list, renameMonster(list, *number, values[1]));
+void renameNumber(const std::vector<std::string>& values, LevelChange& change) {
+  const auto number = numberOf(values[0], change);
+  const auto name = bytesOf(values[1], change);
+  if (number && name) take(renameMonster(change.after, *number, *name), change);
 }
 
 constexpr std::array<Operation, 3> operations{{
@@ -103,32 +111,26 @@ void appendNames(std::string& out, const MonsterList& list) {
 LevelChange changeLevel(const storage::GameDirectory& game,
                         const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) badArguments("Too few arguments");
-  const int level = levelOf(arguments[0]);
+  const text::Verdict<int> level = levelNamed(arguments[0]);
+  if (!level.accepted()) badArguments(level.refusal);
   const Operation* operation = nullptr;
   for (const Operation& candidate : operations)
     if (candidate.name == arguments[1]) operation = &candidate;
   if (!operation) badArguments("No operation " + arguments[1]);
-  const std::size_t given = arguments.size() - 2;
-  if (operation->arguments == 0 ? given == 0 : given != operation->arguments)
+  const std::vector<std::string> values(arguments.begin() + 2, arguments.end());
+  if (operation->arguments == 0 ? values.empty() : values.size() != operation->arguments)
     badArguments("Wrong number of arguments for " + arguments[1]);
-  LevelChange change{loadLevel(game, level), {}, std::nullopt};
+  LevelChange change{loadLevel(game, level.stored), {}, {}};
   change.after = change.loaded.names;
-  std::vector<std::string> values;
-  for (std::size_t i = 2; i < arguments.size() && !change.refusal; ++i) {
-    if (auto bytes = text::cp437FromUtf8(arguments[i]))
-      values.push_back(std::move(*bytes));
-    else
-      change.refusal = arguments[i] + ": holds a character that code page 437 has no glyph for";
-  }
-  if (!change.refusal) change.refusal = operation->apply(change.after, values);
-  if (change.refusal) change.after = change.loaded.names;
+  operation->apply(values, change);
+  if (!change.refusals.empty()) change.after = change.loaded.names;
   return change;
 }
 
 int runSet(const cli::SubcommandRun& run) {
   LevelChange change = changeLevel(run.game, run.choice.arguments);
   std::optional<storage::LockedGame> locked;
-  if (!change.refusal && !run.choice.dryRun) {
+  if (change.refusals.empty() && !run.choice.dryRun) {
     // Backed up as at a start, then changed afresh under the lock: on the level as it is once
     // every other tool's save is done.
     for (const std::string& line : backUpLevelFiles(run.game, run.choice.keep).lines)
@@ -137,10 +139,9 @@ int runSet(const cli::SubcommandRun& run) {
     for (const std::string& line : locked->recovered) run.note(line);
     change = changeLevel(run.game, run.choice.arguments);
   }
-  if (change.refusal) {
-    std::fprintf(stderr, "%s set: %s\n", info.name, change.refusal->c_str());
-    return refusedStatus;
-  }
+  for (const std::string& refusal : change.refusals)
+    std::fprintf(stderr, "%s set: %s\n", info.name, refusal.c_str());
+  if (!change.refusals.empty()) return refusedStatus;
   std::string text = "monsters." + levelText(change.loaded.level) + " before:\n";
   appendNames(text, change.loaded.names);
   text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";

@@ -11,6 +11,7 @@
 #include "fatal_error.h"
 #include "level_file.h"
 #include "list_rules.h"
+#include "monster_session.h"
 #include "session.h"
 
 namespace {
@@ -105,35 +106,69 @@ class MonsterSetTest : public ::testing::Test {
     for (int level = 1; level <= 12; ++level)
       dir.write("monsters." + std::to_string(level), level == 3 ? level3 : " 1 \r\nOrc\r\n");
   }
-  int run(const std::vector<std::string>& arguments, bool dryRun = false) {
+  struct Run {
+    int status;
+    std::string errors;  // standard error
+  };
+  Run run(const std::vector<std::string>& arguments, bool dryRun = false) {
     cli::CommandLineChoice choice;
     choice.arguments = arguments;
     choice.dryRun = dryRun;
     choice.keep = 10;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const storage::GameDirectory game(dir.prefix());
-    const int status = ordmon::runSet({choice, game, ordmon::monsterFiles});
+    const int status = ordmon::runSet({choice, game, ordmon::monsterFiles, "set"});
     testing::internal::GetCapturedStdout();
-    return status;
+    return {status, testing::internal::GetCapturedStderr()};
   }
 };
 
 TEST_F(MonsterSetTest, TheChangedLevelIsSavedAfterTheBackups) {
-  EXPECT_EQ(run({"3", "add", "Sea Serpent", "\xc3\xa9lan"}), 0);
+  EXPECT_EQ(run({"3", "add", "Sea Serpent", "\xc3\xa9lan"}).status, 0);
   EXPECT_EQ(dir.read("monsters.3"), " 4 \r\nRat\r\nBat\r\nSea Serpent\r\n\x82lan\r\n");
   EXPECT_EQ(dir.read("monsters.3a"), level3);
   EXPECT_TRUE(dir.exists("backups"));
-  EXPECT_EQ(run({"3", "rename", "1", "Giant Rat"}), 0);
-  EXPECT_EQ(run({"3", "delete", "2"}), 0);
+  EXPECT_EQ(run({"3", "rename", "1", "Giant Rat"}).status, 0);
+  EXPECT_EQ(run({"3", "delete", "2"}).status, 0);
   EXPECT_EQ(dir.read("monsters.3"), " 3 \r\nGiant Rat\r\n\x82lan\r\nSea Serpent\r\n");
 }
 
-TEST_F(MonsterSetTest, ARefusalOrADryRunWritesNothing) {
-  EXPECT_EQ(run({"3", "add", "Ogre", ""}), 1);  // all the names or none
-  EXPECT_EQ(run({"3", "rename", "1", "A name far too long"}), 1);
-  EXPECT_EQ(run({"3", "delete", "two"}), 1);
-  EXPECT_EQ(run({"3", "add", "Ogre"}, true), 0);
+// The values are taken all or none, and every one refused is named, each on a line of its own.
+TEST_F(MonsterSetTest, EveryRefusalIsNamedAndNothingIsWritten) {
+  const std::string level5 = ordmon_test::levelFile(ordmon_test::numberedNames(59));
+  dir.write("monsters.5", level5);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const std::string euro = "\xe2\x82\xac";  // no glyph of code page 437
+  const Case cases[] = {
+      {{"3", "add", "Ogre", ""}, "ordmon set: An empty name adds nothing.\n"},
+      {{"3", "rename", "1", "A name far too long"},
+       "ordmon set: A monster's new name has 1 to 15 characters.\n"},
+      {{"3", "delete", "two"}, "ordmon set: two: Not a number.\n"},
+      {{"3", "add", "", "Ogre", euro + "uro"},
+       "ordmon set: An empty name adds nothing.\n"
+       "ordmon set: " +
+           euro + "uro: holds a character that code page 437 has no glyph for\n"},
+      {{"3", "rename", "x", euro},
+       "ordmon set: x: Not a number.\n"
+       "ordmon set: " +
+           euro + ": holds a character that code page 437 has no glyph for\n"},
+      // The 60th name is taken; the two after it are refused, each by its name.
+      {{"5", "add", "Last", "Extra", "More"},
+       "ordmon set: Extra: Can't have that many monsters, yet.\n"
+       "ordmon set: More: Can't have that many monsters, yet.\n"},
+  };
+  for (const Case& c : cases) {
+    const Run refused = run(c.arguments);
+    EXPECT_EQ(refused.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(refused.errors, c.errors) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_EQ(run({"3", "add", "Ogre"}, true).status, 0);
   EXPECT_EQ(dir.read("monsters.3"), level3);
+  EXPECT_EQ(dir.read("monsters.5"), level5);
   EXPECT_FALSE(dir.exists("monsters.3a"));
   EXPECT_FALSE(dir.exists("backups"));
 }

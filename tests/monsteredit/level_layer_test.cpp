@@ -1,5 +1,5 @@
-// The level layer on its own: a save's outcome when the file still holds what was loaded, and
-// when another tool saved the level meanwhile.
+// The level layer on its own: the level a text names, and a save's outcome when the file still
+// holds what was loaded and when another tool saved the level meanwhile.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +22,23 @@ ordmon::MonsterList listOf(const Names& names) {
 
 Names namesOf(const ordmon::MonsterList& list) {
   return {list.names.begin(), list.names.begin() + list.monsterCount};
+}
+
+TEST(LevelNamed, TheLevelsAsTheFileNamesWriteThem) {
+  struct Case {
+    const char* text;
+    int level;  // 0: refused
+  };
+  for (const Case& c : {Case{"1", 1}, Case{"12", 12}, Case{"0", 0}, Case{"13", 0}, Case{"03", 0},
+                        Case{"1.0", 0}, Case{"", 0}, Case{"x", 0}, Case{" 3", 0}}) {
+    const text::Verdict<int> verdict = ordmon::levelNamed(c.text);
+    if (c.level == 0) {
+      EXPECT_EQ(verdict.refusal, "No level " + std::string(c.text) + " (1 to 12)") << c.text;
+    } else {
+      EXPECT_TRUE(verdict.accepted()) << c.text;
+      EXPECT_EQ(verdict.stored, c.level) << c.text;
+    }
+  }
 }
 
 // Level 3 is loaded as Rat, Bat; then the file is given `meanwhile` (unless it is empty), and
