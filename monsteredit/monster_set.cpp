@@ -1,7 +1,6 @@
 #include "monster_set.h"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -15,7 +14,6 @@
 #include "ordmon.h"
 #include "report_output.h"
 #include "save_changes.h"
-#include "usage.h"
 #include "utf8.h"
 
 namespace ordmon {
@@ -26,10 +24,21 @@ constexpr int refusedStatus = 1;
 const std::string where = "set";
 
 [[noreturn]] void badArguments(const std::string& message) {
-  throw base::FatalError(message +
-                             " (give LEVEL add NAME..., LEVEL delete NUMBER or "
-                             "LEVEL rename NUMBER NAME)",
-                         where);
+  throw base::FatalError(
+      message + ": give LEVEL add NAME..., LEVEL delete NUMBER or LEVEL rename NUMBER NAME", where);
+}
+
+// An error as a line of its own: its message, after the file it met when the message does not
+// name that file already. The file is the one in the error's place, "operation(file)" as
+// base::locationOf writes it; a place without one adds nothing.
+std::string inWords(const base::FatalError& error) {
+  std::string message = error.what();
+  const std::string& place = error.where;
+  const std::size_t open = place.find('(');
+  if (open == std::string::npos || !place.ends_with(')')) return message;
+  const std::string file = place.substr(open + 1, place.size() - open - 2);
+  if (file.empty() || message.find(file) != std::string::npos) return message;
+  return file + ": " + message;
 }
 
 // An argument's CP437 bytes, or nothing and its refusal.
@@ -127,7 +136,10 @@ LevelChange changeLevel(const storage::GameDirectory& game,
   return change;
 }
 
-int runSet(const cli::SubcommandRun& run) {
+namespace {
+
+// The change, saved unless a value is refused or it is a dry run.
+int setLevel(const cli::SubcommandRun& run) {
   LevelChange change = changeLevel(run.game, run.choice.arguments);
   std::optional<storage::LockedGame> locked;
   if (change.refusals.empty() && !run.choice.dryRun) {
@@ -139,8 +151,7 @@ int runSet(const cli::SubcommandRun& run) {
     for (const std::string& line : locked->recovered) run.note(line);
     change = changeLevel(run.game, run.choice.arguments);
   }
-  for (const std::string& refusal : change.refusals)
-    std::fprintf(stderr, "%s set: %s\n", info.name, refusal.c_str());
+  for (const std::string& refusal : change.refusals) run.note(refusal);
   if (!change.refusals.empty()) return refusedStatus;
   std::string text = "monsters." + levelText(change.loaded.level) + " before:\n";
   appendNames(text, change.loaded.names);
@@ -157,6 +168,18 @@ int runSet(const cli::SubcommandRun& run) {
   output.write(text);
   output.finish();
   return 0;
+}
+
+}  // namespace
+
+// Every line it says is whole, after "ordmon set: ": a refusal, a note, or the error it stops on.
+int runSet(const cli::SubcommandRun& run) {
+  try {
+    return setLevel(run);
+  } catch (const base::FatalError& error) {
+    run.note(inWords(error));
+    return cli::subcommandErrorStatus;
+  }
 }
 
 }  // namespace ordmon

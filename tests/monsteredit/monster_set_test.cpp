@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,28 @@ TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
   for (const auto& arguments : cases)
     EXPECT_THROW(ordmon::changeLevel(game, arguments), base::FatalError)
         << testing::PrintToString(arguments);
+}
+
+// An error that stops set is one line too: the arguments' fault, or the file's, named once.
+TEST_F(MonsterSetTest, AnErrorIsOneLineInPlainWords) {
+  std::filesystem::remove(dir.file("monsters.4"));
+  dir.write("monsters.6", ordmon_test::levelFile(ordmon_test::numberedNames(61)));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"13", "add", "Ogre"},
+       "ordmon set: No level 13 (1 to 12): give LEVEL add NAME..., LEVEL delete NUMBER or LEVEL "
+       "rename NUMBER NAME\n"},
+      {{"4", "add", "Ogre"}, "ordmon set: " + dir.prefix() + "monsters.4: File not found\n"},
+      {{"6", "delete", "1"}, "ordmon set: Too many monsters in " + dir.prefix() + "monsters.6\n"},
+  };
+  for (const Case& c : cases) {
+    const Run stopped = run(c.arguments);
+    EXPECT_EQ(stopped.status, 2) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(stopped.errors, c.errors) << testing::PrintToString(c.arguments);
+  }
 }
 
 }  // namespace
