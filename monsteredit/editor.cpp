@@ -61,8 +61,10 @@ void drawEditorScreen(const OrdmonState& state) {
 }  // namespace
 
 void runEditorCycle(OrdmonState& state) {
-  if (state.commandKey == "<" || state.commandKey == ">")
-    loadMonsterLevel(state, state.currentLevel);
+  if (state.commandKey == "<" || state.commandKey == ">") {
+    state.loaded = loadLevel(state.game, state.currentLevel);
+    state.monsters = state.loaded.names;
+  }
   drawEditorScreen(state);
   const std::string key = console::nextKey();
   carryOutCommand(state, key);
@@ -70,7 +72,7 @@ void runEditorCycle(OrdmonState& state) {
 }
 
 bool quitChosen(const OrdmonState& state) {
-  return commandLetter(state.commandKey) == 'q';
+  return console::lowerCased(state.commandKey) == "q";
 }
 
 }  // namespace ordmon

@@ -1,9 +1,13 @@
 #include "editor_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "console.h"
+#include "key_commands.h"
 #include "keyboard.h"
 #include "level_file.h"
 #include "list_rules.h"
@@ -13,12 +17,35 @@ namespace ordmon {
 
 namespace {
 
-// A save on the screen. The line that says another tool's save was kept would be drawn over
-// by the next screen at once: it waits for a key first (the lock given back by then).
-void saveOnScreen(OrdmonState& state) {
-  if (!saveMonsterLevel(state)) return;
-  console::printText("Press any key", console::stayOnLine);
-  console::waitKey();
+// What the screen says after a save, by what the save found in the file: a line that follows
+// the file's name. A save of the file as loaded says nothing.
+struct SaveNote {
+  SaveKind kind;
+  std::string_view text;
+};
+constexpr std::array<SaveNote, 2> saveNotes{{
+    {SaveKind::merged, " changed since it was loaded: your changes were made to it as it is now."},
+    {SaveKind::overUnreadable,
+     " changed since it was loaded and no longer reads as a level: saved as on the screen."},
+}};
+
+// Saves the list on the screen into the level last loaded; the list saved (merged with
+// another tool's save, it may be) is then both the list on the screen and the one loaded.
+// A failure stops the program, after what the save found is shown.
+void saveShownLevel(OrdmonState& state) {
+  LevelSave outcome = saveLevel(state.game, state.loaded, state.monsters);
+  console::showLines(outcome.recovered, false);
+  const auto note = std::ranges::find(saveNotes, outcome.kind, &SaveNote::kind);
+  if (note != saveNotes.end())
+    console::printWrapped(std::string(levelFileName(state.loaded.level)) + std::string(note->text));
+  if (outcome.failure) throw *outcome.failure;
+  state.loaded = std::move(outcome.saved);
+  state.monsters = state.loaded.names;
+  // The next screen would be drawn over the note at once: it waits for a key first.
+  if (note != saveNotes.end()) {
+    console::printText("Press any key", console::stayOnLine);
+    console::waitKey();
+  }
 }
 
 // Asked by the level and quit commands: offers to save a changed list, then forgets the
@@ -27,40 +54,41 @@ void askToSaveChanges(OrdmonState& state) {
   if (!state.listChanged) return;
   console::printText("This File has changed.", console::endLine);
   if (console::lowerCased(console::askText("Do you wish to save changes (y/n)")) == "y")
-    saveOnScreen(state);
+    saveShownLevel(state);
   state.listChanged = false;
 }
 
+// The list a rule gave becomes the list on the screen. A refused change leaves it as it was,
+// and its reason unsaid: the screen's questions say only the two above their prompts.
+void takeChange(OrdmonState& state, ListVerdict verdict) {
+  if (!verdict.accepted()) return;
+  state.monsters = std::move(verdict.stored);
+  state.listChanged = true;
+}
+
 void askToAdd(OrdmonState& state) {
-  MonsterList& list = state.monsters;
-  if (listIsFull(list)) console::printText(listFullMessage, console::endLine);
+  if (listIsFull(state.monsters)) console::printText(listFullMessage, console::endLine);
   console::printText("", console::endLine);
   const std::string name = console::askText("What is the new monsters name (enter to cancel)");
-  if (!addMonster(list, name)) state.listChanged = true;
+  takeChange(state, addMonster(state.monsters, name));
 }
 
 void askToDelete(OrdmonState& state) {
-  MonsterList& list = state.monsters;
-  if (holdsLastMonster(list)) console::printText(lastMonsterMessage, console::endLine);
+  if (holdsLastMonster(state.monsters)) console::printText(lastMonsterMessage, console::endLine);
   console::printText("", console::endLine);
   const float number =
       console::askNumber("What is the number of the monster to delete (0 to cancel)");
-  if (!deleteMonster(list, number)) state.listChanged = true;
+  takeChange(state, deleteMonster(state.monsters, number));
 }
 
 // The name is asked only for a number that picks an entry.
 void askToEdit(OrdmonState& state) {
-  MonsterList& list = state.monsters;
   console::printText("", console::endLine);
   const float number =
       console::askNumber("What is the number of the monster to edit (0 to cancel)");
-  if (!chosenEntry(number, list.monsterCount)) return;
+  if (!chosenEntry(number, state.monsters.monsterCount)) return;
   const std::string name = console::askText("What is the name of the monster");
-  if (!renameMonster(list, number, name)) state.listChanged = true;
-}
-
-void saveLevel(OrdmonState& state) {
-  saveOnScreen(state);
+  takeChange(state, renameMonster(state.monsters, number, name));
 }
 
 // The new level is loaded at the start of the next cycle.
@@ -79,35 +107,23 @@ void quitEditor(OrdmonState& state) {
   askToSaveChanges(state);
 }
 
-struct Command {
-  char key;
-  void (*carryOut)(OrdmonState&);
-};
-
-constexpr std::array<Command, 7> commands{{
-    {'a', askToAdd},
-    {'d', askToDelete},
-    {'e', askToEdit},
-    {'s', saveLevel},
-    {'>', nextLevel},
-    {'<', previousLevel},
-    {'q', quitEditor},
+constexpr std::array<console::KeyCommand<OrdmonState>, 7> commands{{
+    {"a", askToAdd},
+    {"d", askToDelete},
+    {"e", askToEdit},
+    {"s", saveShownLevel},
+    {">", nextLevel},
+    {"<", previousLevel},
+    {"q", quitEditor},
 }};
+static_assert(console::eachKeyOnce(commands),
+              "a key stands twice in the table of ORDMON's editor commands");
 
 }  // namespace
 
-char commandLetter(const std::string& key) {
-  return key.size() == 1 ? console::lowerCased(key[0]) : '\0';
-}
-
 void carryOutCommand(OrdmonState& state, const std::string& key) {
-  const char letter = commandLetter(key);
-  for (const Command& command : commands) {
-    if (command.key == letter) {
-      command.carryOut(state);
-      return;
-    }
-  }
+  if (const auto* command = console::commandFor(commands, console::lowerCased(key)))
+    command->run(state);
 }
 
 }  // namespace ordmon

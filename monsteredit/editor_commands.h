@@ -7,10 +7,8 @@
 
 namespace ordmon {
 
-// The key with A to Z lower-cased, or '\0' for an extended key (NUL + scan code).
-char commandLetter(const std::string& key);
-
-// Carries out the command of the key; a key that names no command does nothing.
+// Carries out the command of the key, A to Z lower-cased; a key that names no command (an
+// extended key among them) does nothing.
 void carryOutCommand(OrdmonState& state, const std::string& key);
 
 }  // namespace ordmon

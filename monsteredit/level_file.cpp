@@ -5,25 +5,25 @@
 #include <string_view>
 #include <utility>
 
-#include "console.h"
 #include "files.h"
 #include "items.h"
 #include "list_rules.h"
 #include "numbers.h"
 #include "save_changes.h"
-#include "wrap.h"
 
 namespace ordmon {
 
 namespace {
 
 constexpr std::string_view lineEnd = "\r\n";
+// The operations that the reports of a file error name.
+constexpr const char* loading = "loadMonsterLevel";
+constexpr const char* saving = "saveMonsterLevel";
 
 int namesToRead(float count, const std::string& fileName) {
   const auto names = namesForCount(count);
   if (!names)
-    throw base::FatalError("Too many monsters in " + fileName,
-                           base::locationOf("loadMonsterLevel", fileName));
+    throw base::FatalError("Too many monsters in " + fileName, base::locationOf(loading, fileName));
   return *names;
 }
 
@@ -47,32 +47,27 @@ std::string levelBytes(const MonsterList& list) {
   return bytes;
 }
 
-// The level file holds `now`, no longer what was loaded: the operator's changes to the loaded
-// list are made to the list it holds now instead.
-void keepTheirChanges(OrdmonState& state, const std::string& now) {
-  const std::string shown = state.game.path(state.levelFileName);
-  MonsterList theirs;
+// The list that a level file's bytes hold, or nothing when they read as no level.
+std::optional<MonsterList> listIn(const std::string& bytes, const std::string& shown) {
   try {
-    text::TextFile file = text::textFileOf(shown, now);
-    theirs = namesOf(file);
+    text::TextFile file = text::textFileOf(shown, bytes);
+    return namesOf(file);
   } catch (const base::FatalError&) {
-    console::printWrapped(std::string(state.levelFileName) +
-                          " changed since it was loaded and no longer reads as a level: saved as "
-                          "on the screen.");
-    return;
+    return std::nullopt;
   }
-  if (const auto merged = mergedLists(state.loadedMonsters, state.monsters, theirs)) {
-    state.monsters = *merged;
-    console::printWrapped(std::string(state.levelFileName) +
-                          " changed since it was loaded: your changes were made to it as it is "
-                          "now.");
-    return;
-  }
-  throw base::FatalError("Not saved: " + std::string(state.levelFileName) +
-                             " changed since it was loaded, and with your changes it would "
-                             "hold more than " +
-                             std::to_string(maxMonsters) + " names",
-                         base::locationOf("saveMonsterLevel", shown));
+}
+
+// The changes that made `list` from the loaded one, made to the list another tool saved.
+MonsterList keepTheirChanges(const LoadedLevel& loaded, const MonsterList& list,
+                             const MonsterList& theirs, const std::string& shown) {
+  const auto merged = mergedLists(loaded.names, list, theirs);
+  if (!merged)
+    throw base::FatalError("Not saved: " + std::string(levelFileName(loaded.level)) +
+                               " changed since it was loaded, and with your changes it would "
+                               "hold more than " +
+                               std::to_string(maxMonsters) + " names",
+                           base::locationOf(saving, shown));
+  return *merged;
 }
 
 }  // namespace
@@ -92,35 +87,62 @@ std::string_view levelFileName(int level) {
   return levelFileNames[static_cast<std::size_t>(level - 1)];
 }
 
-void loadMonsterLevel(OrdmonState& state, int level) {
+text::Verdict<int> levelNamed(std::string_view text) {
+  for (int level = 1; level <= levelCount; ++level)
+    if (text == levelText(level)) return text::Verdict<int>::accept(level);
+  return text::Verdict<int>::refuse("No level " + std::string(text) + " (1 to " +
+                                    std::to_string(levelCount) + ")");
+}
+
+LoadedLevel loadLevel(const storage::GameDirectory& game, int level) {
   const std::string_view name = levelFileName(level);
-  const std::string path = state.game.path(name);
-  std::string bytes = storage::readDataFile(state.game, name, "openTextFile");
-  text::TextFile file = text::textFileOf(path, bytes);
-  MonsterList loaded = namesOf(file);
-  state.levelFileName = name;
-  state.monsters = loaded;
-  state.loadedMonsters = std::move(loaded);
-  state.loadedBytes = std::move(bytes);
+  LoadedLevel loaded;
+  loaded.bytes = storage::readDataFile(game, name, "openTextFile");
+  text::TextFile file = text::textFileOf(game.path(name), loaded.bytes);
+  loaded.names = namesOf(file);
+  loaded.level = level;
+  return loaded;
 }
 
-bool saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock) {
-  constexpr const char* where = "saveMonsterLevel";
-  const storage::GameDirectory& game = state.game;
-  storage::FileChange change = storage::wholeFileChange(game, state.levelFileName, {}, where);
-  const bool changedSince = change.before != state.loadedBytes;
-  if (changedSince) keepTheirChanges(state, change.before);
-  change.after = levelBytes(state.monsters);
-  storage::saveChanges(lock, {change}, where);
-  state.loadedMonsters = state.monsters;
-  state.loadedBytes = change.after;
-  return changedSince;
+LevelSave saveLevel(const storage::GameLock& lock, const LoadedLevel& loaded,
+                    const MonsterList& list) {
+  const storage::GameDirectory& game = lock.game();
+  const std::string_view name = levelFileName(loaded.level);
+  LevelSave outcome;
+  try {
+    storage::FileChange change = storage::wholeFileChange(game, name, {}, saving);
+    MonsterList toSave = list;
+    if (change.before != loaded.bytes) {
+      const std::string shown = game.path(name);
+      if (const auto theirs = listIn(change.before, shown)) {
+        toSave = keepTheirChanges(loaded, list, *theirs, shown);
+        outcome.kind = SaveKind::merged;
+      } else {
+        outcome.kind = SaveKind::overUnreadable;
+      }
+    }
+    change.after = levelBytes(toSave);
+    storage::saveChanges(lock, {change}, saving);
+    outcome.saved = {loaded.level, std::move(toSave), std::move(change.after)};
+  } catch (const base::FatalError& error) {
+    outcome.failure = error;
+  }
+  return outcome;
 }
 
-bool saveMonsterLevel(OrdmonState& state) {
-  const storage::LockedGame locked = storage::lockForSaving(state.game, monsterFiles);
-  console::showLines(locked.recovered, false);
-  return saveMonsterLevel(state, locked.lock);
+LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loaded,
+                    const MonsterList& list) {
+  std::optional<storage::LockedGame> locked;
+  try {
+    locked.emplace(storage::lockForSaving(game, monsterFiles));
+  } catch (const base::FatalError& error) {
+    LevelSave outcome;
+    outcome.failure = error;
+    return outcome;
+  }
+  LevelSave outcome = saveLevel(locked->lock, loaded, list);
+  outcome.recovered = std::move(locked->recovered);
+  return outcome;
 }
 
 }  // namespace ordmon

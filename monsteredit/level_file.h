@@ -1,16 +1,20 @@
 // monsters.<level>: the count line (numberText of the count and a space), then one name per
-// line, every line ended by CR LF.
+// line, every line ended by CR LF. A level is read into a value and saved from values; nothing
+// here prints or waits: the screen and the subcommands show what it gives.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "fatal_error.h"
 #include "game_directory.h"
 #include "game_lock.h"
-#include "ordmon_state.h"
+#include "monster_list.h"
 #include "start_backups.h"
+#include "verdict.h"
 
 namespace ordmon {
 
@@ -43,19 +47,46 @@ inline constexpr std::array<storage::BackupCopy, levelCount> levelBackups{{
 // The level number as it appears in the file name: "1" to "12".
 std::string levelText(int level);
 std::string_view levelFileName(int level);  // "monsters.3"
+// The level a text names, written as levelText writes it ("3", not "03" or "3.0"), or the
+// refusal.
+text::Verdict<int> levelNamed(std::string_view text);
 
-// Sets levelFileName for the level and replaces the list with the file's names. A count
-// below 0 gives an empty list; a count above maxMonsters stops with a FatalError naming the
-// file, before the state is touched. Throws FatalError.
-void loadMonsterLevel(OrdmonState& state, int level);
+// A level as read from its file.
+struct LoadedLevel {
+  int level = 0;      // 1 to levelCount; 0 for none loaded
+  MonsterList names;  // as the editor holds them
+  std::string bytes;  // the file as read, to tell whether another tool saved it since
+};
 
-// Replaces the file levelFileName atomically with monsterCount and its names, under the lock.
-// When another tool (or the game) has saved the level since it was loaded, the operator's
-// additions and removals are made to the list as it is now, so that neither save is lost;
-// a line on the console says so, and the result is true. Throws FatalError; the old file is
-// then untouched.
-bool saveMonsterLevel(OrdmonState& state, const storage::GameLock& lock);
-// The same, taking the lock for the one save.
-bool saveMonsterLevel(OrdmonState& state);
+// A count below 0 gives an empty list; a count above maxMonsters stops with a FatalError
+// naming the file. Throws FatalError.
+LoadedLevel loadLevel(const storage::GameDirectory& game, int level);
+
+// What a save found in the file it replaced.
+enum class SaveKind {
+  asGiven,         // what was loaded (or the save failed before it looked): the list as given
+  merged,          // another tool's save: the changes made to the loaded list, made to its list
+  overUnreadable,  // another tool's file that reads as no level: the list as given
+};
+
+// A save's outcome. Nothing is written when it failed; the file is then as it was, and `kind`
+// says how far the save had come (a merge is made before the write that fails).
+struct LevelSave {
+  // What the recovery made first under the lock did: a line for each interrupted save.
+  std::vector<std::string> recovered;
+  SaveKind kind = SaveKind::asGiven;
+  LoadedLevel saved;                        // the level as the file now holds it
+  std::optional<base::FatalError> failure;  // why nothing was saved
+};
+
+// Replaces the level file of `loaded.level` atomically with `list`, under the lock. When the
+// file no longer holds `loaded.bytes`, the additions and removals that made `list` from
+// `loaded.names` are made to the list the file holds now instead (mergedLists), so that
+// neither save is lost; a merge that would hold more than maxMonsters names is a failure.
+LevelSave saveLevel(const storage::GameLock& lock, const LoadedLevel& loaded,
+                    const MonsterList& list);
+// The same, taking the lock for the one save: its recovery's lines come with the outcome.
+LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loaded,
+                    const MonsterList& list);
 
 }  // namespace ordmon

@@ -33,31 +33,32 @@ std::optional<int> chosenEntry(float number, int monsterCount) {
   return entry;
 }
 
-std::optional<std::string> addMonster(MonsterList& list, const std::string& name) {
-  if (listIsFull(list)) return std::string(listFullMessage);
-  if (name.empty()) return "An empty name adds nothing.";
+ListVerdict addMonster(MonsterList list, const std::string& name) {
+  if (listIsFull(list)) return ListVerdict::refuse(std::string(listFullMessage));
+  if (name.empty()) return ListVerdict::refuse("An empty name adds nothing.");
   list.names[static_cast<std::size_t>(list.monsterCount)] = name;
   ++list.monsterCount;
-  return std::nullopt;
+  return ListVerdict::accept(std::move(list));
 }
 
-std::optional<std::string> deleteMonster(MonsterList& list, float number) {
-  if (holdsLastMonster(list)) return std::string(lastMonsterMessage);
+ListVerdict deleteMonster(MonsterList list, float number) {
+  if (holdsLastMonster(list)) return ListVerdict::refuse(std::string(lastMonsterMessage));
   const auto entry = chosenEntry(number, list.monsterCount);
-  if (!entry) return noEntry(list.monsterCount);
+  if (!entry) return ListVerdict::refuse(noEntry(list.monsterCount));
   std::swap(list.names[static_cast<std::size_t>(*entry - 1)],
             list.names[static_cast<std::size_t>(list.monsterCount - 1)]);
   --list.monsterCount;
-  return std::nullopt;
+  return ListVerdict::accept(std::move(list));
 }
 
-std::optional<std::string> renameMonster(MonsterList& list, float number, const std::string& name) {
+ListVerdict renameMonster(MonsterList list, float number, const std::string& name) {
   const auto entry = chosenEntry(number, list.monsterCount);
-  if (!entry) return noEntry(list.monsterCount);
+  if (!entry) return ListVerdict::refuse(noEntry(list.monsterCount));
   if (name.empty() || name.size() > maxEditedNameLength)
-    return "A monster's new name has 1 to " + std::to_string(maxEditedNameLength) + " characters.";
+    return ListVerdict::refuse("A monster's new name has 1 to " +
+                               std::to_string(maxEditedNameLength) + " characters.");
   list.names[static_cast<std::size_t>(*entry - 1)] = name;
-  return std::nullopt;
+  return ListVerdict::accept(std::move(list));
 }
 
 std::optional<MonsterList> mergedLists(const MonsterList& base, const MonsterList& mine,

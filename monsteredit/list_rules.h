@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "ordmon_state.h"
+#include "monster_list.h"
+#include "verdict.h"
 
 namespace ordmon {
 
@@ -22,13 +23,15 @@ bool holdsLastMonster(const MonsterList& list);  // a delete would leave none
 // number with halves to the even one. A number that rounds to 0 picks nothing.
 std::optional<int> chosenEntry(float number, int monsterCount);
 
-// Each changes the list, or gives the reason it refuses and changes nothing.
+// A list rule's verdict: the list as the change leaves it, or the reason it is refused.
+using ListVerdict = text::Verdict<MonsterList>;
+
 // The name goes after the last one.
-std::optional<std::string> addMonster(MonsterList& list, const std::string& name);
+ListVerdict addMonster(MonsterList list, const std::string& name);
 // The last name takes the deleted one's place; the deleted name stays just above the count.
-std::optional<std::string> deleteMonster(MonsterList& list, float number);
+ListVerdict deleteMonster(MonsterList list, float number);
 // A new name of 1 to 15 characters for the entry the number picks.
-std::optional<std::string> renameMonster(MonsterList& list, float number, const std::string& name);
+ListVerdict renameMonster(MonsterList list, float number, const std::string& name);
 
 // The changes that made `mine` from `base`, made to `theirs` instead: each name `mine` holds
 // fewer times than `base` is taken out of `theirs` as often (where it still holds it), and each

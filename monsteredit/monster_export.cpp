@@ -12,12 +12,7 @@ namespace ordmon {
 
 void exportMonsters(const storage::GameDirectory& game, bool json, cli::ReportOutput& output) {
   std::vector<MonsterList> levels;
-  OrdmonState state;
-  state.game = game;
-  for (int level = 1; level <= levelCount; ++level) {
-    loadMonsterLevel(state, level);
-    levels.push_back(state.monsters);
-  }
+  for (int level = 1; level <= levelCount; ++level) levels.push_back(loadLevel(game, level).names);
   std::string text;
   if (!json) text::appendCsvRow(text, std::array<std::string, 3>{"level", "number", "name"});
   for (int level = 1; level <= levelCount; ++level) {

@@ -1,9 +1,10 @@
 #include "monster_set.h"
 
 #include <array>
-#include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fatal_error.h"
 #include "game_lock.h"
@@ -13,7 +14,6 @@
 #include "ordmon.h"
 #include "report_output.h"
 #include "save_changes.h"
-#include "usage.h"
 #include "utf8.h"
 
 namespace ordmon {
@@ -24,53 +24,89 @@ constexpr int refusedStatus = 1;
 const std::string where = "set";
 
 [[noreturn]] void badArguments(const std::string& message) {
-  throw base::FatalError(message +
-                             " (give LEVEL add NAME..., LEVEL delete NUMBER or "
-                             "LEVEL rename NUMBER NAME)",
-                         where);
+  throw base::FatalError(
+      message + ": give LEVEL add NAME..., LEVEL delete NUMBER or LEVEL rename NUMBER NAME", where);
 }
 
-int levelOf(const std::string& text) {
-  for (int level = 1; level <= levelCount; ++level)
-    if (text == levelText(level)) return level;
-  badArguments("No level " + text + " (1 to " + std::to_string(levelCount) + ")");
+// An error as a line of its own: its message, after the file it met when the message does not
+// name that file already. The file is the one in the error's place, "operation(file)" as
+// base::locationOf writes it; a place without one adds nothing.
+std::string inWords(const base::FatalError& error) {
+  std::string message = error.what();
+  const std::string& place = error.where;
+  const std::size_t open = place.find('(');
+  if (open == std::string::npos || !place.ends_with(')')) return message;
+  const std::string file = place.substr(open + 1, place.size() - open - 2);
+  if (file.empty() || message.find(file) != std::string::npos) return message;
+  return file + ": " + message;
 }
 
-// A number as the editor's questions read it; nothing when it is none.
-std::optional<float> numberOf(const std::string& text) {
-  const text::ParsedNumber number = text::parseNumber(text);
-  if (number.status != text::NumberStatus::ok) return std::nullopt;
-  return number.value;
+// An argument's CP437 bytes, or nothing and its refusal.
+std::optional<std::string> bytesOf(const std::string& argument, LevelChange& change) {
+  auto bytes = text::cp437FromUtf8(argument);
+  if (!bytes)
+    change.refusals.push_back(argument + ": holds a character that code page 437 has no glyph for");
+  return bytes;
 }
 
-struct Operation {
-  std::string_view name;
-  std::size_t arguments;  // after the operation's name; 0 for one or more
-  std::optional<std::string> (*apply)(MonsterList& list, const std::vector<std::string>& values);
-};
-
-std::optional<std::string> addNames(MonsterList& list, const std::vector<std::string>& names) {
-  for (const std::string& name : names)
-    if (auto refusal = addMonster(list, name)) return name + ": " + *refusal;
+// A number as the editor's questions read it, or nothing and its refusal.
+std::optional<float> numberOf(const std::string& argument, LevelChange& change) {
+  const text::ParsedNumber number = text::parseNumber(argument);
+  if (number.status == text::NumberStatus::ok) return number.value;
+  change.refusals.push_back(argument + ": Not a number.");
   return std::nullopt;
 }
 
-std::optional<std::string> deleteNumber(MonsterList& list, const std::vector<std::string>& values) {
-  const auto number = numberOf(values[0]);
-  if (!number) return values[0] + ": Not a number.";
-  return deleteMonster(list, *number);
+// The list a rule gave becomes the changed list; a refusal is kept, after `refused` (the
+// argument it names, when its reason does not say).
+void take(ListVerdict verdict, LevelChange& change, const std::string& refused = {}) {
+  if (verdict.accepted())
+    change.after = std::move(verdict.stored);
+  else
+    change.refusals.push_back(refused.empty() ? verdict.refusal : refused + ": " + verdict.refusal);
 }
 
-std::optional<std::string> renameNumber(MonsterList& list, const std::vector<std::string>& values) {
-  const auto number = numberOf(values[0]);
-  if (!number) return values[0] + ": Not a number.";
-  return renameMonster(list, *number, values[1]);
+// Each operation takes its values one by one, into change.after, and goes on past a refused
+// one, so that every refusal is reported.
+struct Operation {
+  std::string_view name;
+  std::size_t arguments;  // after the operation's name; 0 for one or more
+  void (*apply)(const std::vector<std::string>& values, LevelChange& change);
+};
+
+void addNames(const std::vector<std::string>& names, LevelChange& change) {
+  for (const std::string& name : names)
+    if (const auto bytes = bytesOf(name, change))
+      take(addMonster(change.after, *bytes), change, name);
+}
+
+void deleteNumber(const std::vector<std::string>& values, LevelChange& change) {
+  if (const auto number = numberOf(values[0], change))
+    take(deleteMonster(change.after, *number), change);
+}
+
+void renameNumber(const std::vector<std::string>& values, LevelChange& change) {
+  const auto number = numberOf(values[0], change);
+  const auto name = bytesOf(values[1], change);
+  if (number && name) take(renameMonster(change.after, *number, *name), change);
 }
 
 constexpr std::array<Operation, 3> operations{{
     {"add", 0, addNames},
     {"delete", 1, deleteNumber},
     {"rename", 2, renameNumber},
+}};
+
+// What set says after a save, by what the save found in the file: a line that follows the
+// file's name. A save of the file as loaded says nothing.
+struct SaveNote {
+  SaveKind kind;
+  std::string_view text;
+};
+constexpr std::array<SaveNote, 2> saveNotes{{
+    {SaveKind::merged, " changed since it was loaded: your changes were made to it as it is now."},
+    {SaveKind::overUnreadable,
+     " changed since it was loaded and no longer reads as a level: saved as given."},
 }};
 
 void appendNames(std::string& out, const MonsterList& list) {
@@ -81,60 +117,69 @@ void appendNames(std::string& out, const MonsterList& list) {
 
 }  // namespace
 
-LevelChange changeLevel(OrdmonState& state, const std::vector<std::string>& arguments) {
+LevelChange changeLevel(const storage::GameDirectory& game,
+                        const std::vector<std::string>& arguments) {
   if (arguments.size() < 2) badArguments("Too few arguments");
-  const int level = levelOf(arguments[0]);
+  const text::Verdict<int> level = levelNamed(arguments[0]);
+  if (!level.accepted()) badArguments(level.refusal);
   const Operation* operation = nullptr;
   for (const Operation& candidate : operations)
     if (candidate.name == arguments[1]) operation = &candidate;
   if (!operation) badArguments("No operation " + arguments[1]);
-  const std::size_t given = arguments.size() - 2;
-  if (operation->arguments == 0 ? given == 0 : given != operation->arguments)
+  const std::vector<std::string> values(arguments.begin() + 2, arguments.end());
+  if (operation->arguments == 0 ? values.empty() : values.size() != operation->arguments)
     badArguments("Wrong number of arguments for " + arguments[1]);
-  state.currentLevel = level;
-  loadMonsterLevel(state, level);
-  LevelChange change{state.monsters, std::nullopt};
-  std::vector<std::string> values;
-  for (std::size_t i = 2; i < arguments.size() && !change.refusal; ++i) {
-    if (auto bytes = text::cp437FromUtf8(arguments[i]))
-      values.push_back(std::move(*bytes));
-    else
-      change.refusal = arguments[i] + ": holds a character that code page 437 has no glyph for";
-  }
-  if (!change.refusal) change.refusal = operation->apply(state.monsters, values);
-  if (change.refusal) state.monsters = change.before;
+  LevelChange change{loadLevel(game, level.stored), {}, {}};
+  change.after = change.loaded.names;
+  operation->apply(values, change);
+  if (!change.refusals.empty()) change.after = change.loaded.names;
   return change;
 }
 
-int runSet(const cli::SubcommandRun& run) {
-  OrdmonState state;
-  state.game = run.game;
-  LevelChange change = changeLevel(state, run.choice.arguments);
+namespace {
+
+// The change, saved unless a value is refused or it is a dry run.
+int setLevel(const cli::SubcommandRun& run) {
+  LevelChange change = changeLevel(run.game, run.choice.arguments);
   std::optional<storage::LockedGame> locked;
-  if (!change.refusal && !run.choice.dryRun) {
+  if (change.refusals.empty() && !run.choice.dryRun) {
     // Backed up as at a start, then changed afresh under the lock: on the level as it is once
     // every other tool's save is done.
     for (const std::string& line : backUpLevelFiles(run.game, run.choice.keep).lines)
       run.note(line);
     locked.emplace(storage::lockForSaving(run.game, monsterFiles));
     for (const std::string& line : locked->recovered) run.note(line);
-    state = OrdmonState{};
-    state.game = run.game;
-    change = changeLevel(state, run.choice.arguments);
+    change = changeLevel(run.game, run.choice.arguments);
   }
-  if (change.refusal) {
-    std::fprintf(stderr, "%s set: %s\n", info.name, change.refusal->c_str());
-    return refusedStatus;
-  }
-  std::string text = "monsters." + levelText(state.currentLevel) + " before:\n";
-  appendNames(text, change.before);
+  for (const std::string& refusal : change.refusals) run.note(refusal);
+  if (!change.refusals.empty()) return refusedStatus;
+  std::string text = "monsters." + levelText(change.loaded.level) + " before:\n";
+  appendNames(text, change.loaded.names);
   text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";
-  appendNames(text, state.monsters);
-  if (locked) saveMonsterLevel(state, locked->lock);
+  appendNames(text, change.after);
+  if (locked) {
+    const LevelSave saved = saveLevel(locked->lock, change.loaded, change.after);
+    for (const SaveNote& note : saveNotes)
+      if (note.kind == saved.kind)
+        run.note(std::string(levelFileName(change.loaded.level)) + std::string(note.text));
+    if (saved.failure) throw *saved.failure;
+  }
   cli::ReportOutput output;
   output.write(text);
   output.finish();
   return 0;
+}
+
+}  // namespace
+
+// Every line it says is whole, after "ordmon set: ": a refusal, a note, or the error it stops on.
+int runSet(const cli::SubcommandRun& run) {
+  try {
+    return setLevel(run);
+  } catch (const base::FatalError& error) {
+    run.note(inWords(error));
+    return cli::subcommandErrorStatus;
+  }
 }
 
 }  // namespace ordmon

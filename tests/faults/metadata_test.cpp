@@ -2,7 +2,7 @@
 // the group, and a symbolic link, which stays a link while its target gets the new content.
 // A missing file is made with the bits the umask allows. Each kind of file is rewritten by
 // each whole-file writer: a whole-file change saved alone, the edit screen's rename (the name
-// list with its record) and saveMonsterLevel.
+// list with its record) and the level save.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -104,13 +104,14 @@ constexpr std::array<Writer, 3> writers{{
                                                        ~fs::perms::group_exec &
                                                        ~fs::perms::others_exec);
      }},
-    {"saveMonsterLevel", "monsters.3",
+    {"saveLevel", "monsters.3",
      [](const test_support::GameDirectory& dir) {
-       ordmon::OrdmonState state;
-       state.game = storage::GameDirectory(dir.prefix());
-       ordmon::loadMonsterLevel(state, 3);
-       state.monsters.names[0] = "Bat";
-       ordmon::saveMonsterLevel(state);
+       const storage::GameDirectory game(dir.prefix());
+       const ordmon::LoadedLevel loaded = ordmon::loadLevel(game, 3);
+       ordmon::MonsterList list = loaded.names;
+       list.names[0] = "Bat";
+       const ordmon::LevelSave saved = ordmon::saveLevel(game, loaded, list);
+       if (saved.failure) throw *saved.failure;
      },
      " 1 \r\nRat\r\n", " 1 \r\nBat\r\n", true},
 }};

@@ -152,14 +152,14 @@ void revivePlayer(const Arguments& arguments) {
 
 // The list is loaded, one name added, and saved.
 void saveMonsterLevel(const Arguments& arguments) {
-  ordmon::OrdmonState state;
-  state.game = storage::GameDirectory(arguments.prefix);
-  ordmon::loadMonsterLevel(state, arguments.number);
-  ordmon::MonsterList& list = state.monsters;
+  const storage::GameDirectory game(arguments.prefix);
+  const ordmon::LoadedLevel loaded = ordmon::loadLevel(game, arguments.number);
+  ordmon::MonsterList list = loaded.names;
   if (list.monsterCount < ordmon::maxMonsters) list.names[list.monsterCount++] = "Fresh Monster";
   ordFaultArm(1);
-  ordmon::saveMonsterLevel(state);
+  const ordmon::LevelSave saved = ordmon::saveLevel(game, loaded, list);
   ordFaultArm(0);
+  if (saved.failure) throw *saved.failure;
 }
 
 struct WritePath {

@@ -7,20 +7,19 @@
 #include "files.h"
 #include "fuzz_directory.h"
 #include "level_file.h"
-#include "ordmon_state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzz::writeGameFile("monsters.1", std::string_view(reinterpret_cast<const char*>(data), size));
-  ordmon::OrdmonState state;
-  state.game = storage::GameDirectory(fuzz::gameDirectory());
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  fuzz::writeGameFile("monsters.1", bytes);
+  const storage::GameDirectory game(fuzz::gameDirectory());
+  ordmon::LoadedLevel loaded;
   try {
-    ordmon::loadMonsterLevel(state, 1);
+    loaded = ordmon::loadLevel(game, 1);
   } catch (const base::FatalError&) {
-    if (state.monsters.monsterCount != 0 || !state.levelFileName.empty()) __builtin_trap();
     return 0;
   }
-  const int count = state.monsters.monsterCount;
+  const int count = loaded.names.monsterCount;
   if (count < 0 || count > ordmon::maxMonsters) __builtin_trap();
-  if (state.levelFileName != "monsters.1") __builtin_trap();
+  if (loaded.level != 1 || loaded.bytes != bytes) __builtin_trap();
   return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "fatal_error.h"
 #include "level_file.h"
 #include "list_rules.h"
+#include "monster_session.h"
 #include "session.h"
 
 namespace {
@@ -33,9 +34,9 @@ TEST(MonsterListRules, ChangeTheListOrSayWhyNot) {
   struct Case {
     const char* what;
     ordmon::MonsterList list;
-    std::optional<std::string> (*change)(ordmon::MonsterList&);
-    std::vector<std::string> after;  // when taken
-    std::string refusal;             // empty: taken
+    ordmon::ListVerdict (*change)(const ordmon::MonsterList&);
+    std::vector<std::string> after;  // when accepted
+    std::string refusal;             // empty: accepted
   };
   const Case cases[] = {
       {"add",
@@ -90,10 +91,11 @@ TEST(MonsterListRules, ChangeTheListOrSayWhyNot) {
        "There is no monster of that number (1 to 1)."},
   };
   for (const Case& c : cases) {
-    ordmon::MonsterList list = c.list;
-    const auto refusal = c.change(list);
-    EXPECT_EQ(refusal.value_or(""), c.refusal) << c.what;
-    EXPECT_EQ(namesOf(list), c.refusal.empty() ? c.after : namesOf(c.list)) << c.what;
+    const ordmon::ListVerdict verdict = c.change(c.list);
+    EXPECT_EQ(verdict.refusal, c.refusal) << c.what;
+    if (verdict.accepted()) {
+      EXPECT_EQ(namesOf(verdict.stored), c.after) << c.what;
+    }
   }
 }
 
@@ -105,35 +107,69 @@ class MonsterSetTest : public ::testing::Test {
     for (int level = 1; level <= 12; ++level)
       dir.write("monsters." + std::to_string(level), level == 3 ? level3 : " 1 \r\nOrc\r\n");
   }
-  int run(const std::vector<std::string>& arguments, bool dryRun = false) {
+  struct Run {
+    int status;
+    std::string errors;  // standard error
+  };
+  Run run(const std::vector<std::string>& arguments, bool dryRun = false) {
     cli::CommandLineChoice choice;
     choice.arguments = arguments;
     choice.dryRun = dryRun;
     choice.keep = 10;
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const storage::GameDirectory game(dir.prefix());
-    const int status = ordmon::runSet({choice, game, ordmon::monsterFiles});
+    const int status = ordmon::runSet({choice, game, ordmon::monsterFiles, "set"});
     testing::internal::GetCapturedStdout();
-    return status;
+    return {status, testing::internal::GetCapturedStderr()};
   }
 };
 
 TEST_F(MonsterSetTest, TheChangedLevelIsSavedAfterTheBackups) {
-  EXPECT_EQ(run({"3", "add", "Sea Serpent", "\xc3\xa9lan"}), 0);
+  EXPECT_EQ(run({"3", "add", "Sea Serpent", "\xc3\xa9lan"}).status, 0);
   EXPECT_EQ(dir.read("monsters.3"), " 4 \r\nRat\r\nBat\r\nSea Serpent\r\n\x82lan\r\n");
   EXPECT_EQ(dir.read("monsters.3a"), level3);
   EXPECT_TRUE(dir.exists("backups"));
-  EXPECT_EQ(run({"3", "rename", "1", "Giant Rat"}), 0);
-  EXPECT_EQ(run({"3", "delete", "2"}), 0);
+  EXPECT_EQ(run({"3", "rename", "1", "Giant Rat"}).status, 0);
+  EXPECT_EQ(run({"3", "delete", "2"}).status, 0);
   EXPECT_EQ(dir.read("monsters.3"), " 3 \r\nGiant Rat\r\n\x82lan\r\nSea Serpent\r\n");
 }
 
-TEST_F(MonsterSetTest, ARefusalOrADryRunWritesNothing) {
-  EXPECT_EQ(run({"3", "add", "Ogre", ""}), 1);  // all the names or none
-  EXPECT_EQ(run({"3", "rename", "1", "A name far too long"}), 1);
-  EXPECT_EQ(run({"3", "delete", "two"}), 1);
-  EXPECT_EQ(run({"3", "add", "Ogre"}, true), 0);
+// The values are taken all or none, and every one refused is named, each on a line of its own.
+TEST_F(MonsterSetTest, EveryRefusalIsNamedAndNothingIsWritten) {
+  const std::string level5 = ordmon_test::levelFile(ordmon_test::numberedNames(59));
+  dir.write("monsters.5", level5);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const std::string euro = "\xe2\x82\xac";  // no glyph of code page 437
+  const Case cases[] = {
+      {{"3", "add", "Ogre", ""}, "ordmon set: An empty name adds nothing.\n"},
+      {{"3", "rename", "1", "A name far too long"},
+       "ordmon set: A monster's new name has 1 to 15 characters.\n"},
+      {{"3", "delete", "two"}, "ordmon set: two: Not a number.\n"},
+      {{"3", "add", "", "Ogre", euro + "uro"},
+       "ordmon set: An empty name adds nothing.\n"
+       "ordmon set: " +
+           euro + "uro: holds a character that code page 437 has no glyph for\n"},
+      {{"3", "rename", "x", euro},
+       "ordmon set: x: Not a number.\n"
+       "ordmon set: " +
+           euro + ": holds a character that code page 437 has no glyph for\n"},
+      // The 60th name is taken; the two after it are refused, each by its name.
+      {{"5", "add", "Last", "Extra", "More"},
+       "ordmon set: Extra: Can't have that many monsters, yet.\n"
+       "ordmon set: More: Can't have that many monsters, yet.\n"},
+  };
+  for (const Case& c : cases) {
+    const Run refused = run(c.arguments);
+    EXPECT_EQ(refused.status, 1) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(refused.errors, c.errors) << testing::PrintToString(c.arguments);
+  }
+  EXPECT_EQ(run({"3", "add", "Ogre"}, true).status, 0);
   EXPECT_EQ(dir.read("monsters.3"), level3);
+  EXPECT_EQ(dir.read("monsters.5"), level5);
   EXPECT_FALSE(dir.exists("monsters.3a"));
   EXPECT_FALSE(dir.exists("backups"));
 }
@@ -143,11 +179,31 @@ TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
       {"3"},        {"13", "add", "Ogre"}, {"03", "add", "Ogre"}, {"3", "frob", "1"},
       {"3", "add"}, {"3", "delete"},       {"3", "rename", "1"},  {"3", "delete", "1", "2"},
   };
-  for (const auto& arguments : cases) {
-    ordmon::OrdmonState state;
-    state.game = storage::GameDirectory(dir.prefix());
-    EXPECT_THROW(ordmon::changeLevel(state, arguments), base::FatalError)
+  const storage::GameDirectory game(dir.prefix());
+  for (const auto& arguments : cases)
+    EXPECT_THROW(ordmon::changeLevel(game, arguments), base::FatalError)
         << testing::PrintToString(arguments);
+}
+
+// An error that stops set is one line too: the arguments' fault, or the file's, named once.
+TEST_F(MonsterSetTest, AnErrorIsOneLineInPlainWords) {
+  std::filesystem::remove(dir.file("monsters.4"));
+  dir.write("monsters.6", ordmon_test::levelFile(ordmon_test::numberedNames(61)));
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string errors;
+  };
+  const Case cases[] = {
+      {{"13", "add", "Ogre"},
+       "ordmon set: No level 13 (1 to 12): give LEVEL add NAME..., LEVEL delete NUMBER or LEVEL "
+       "rename NUMBER NAME\n"},
+      {{"4", "add", "Ogre"}, "ordmon set: " + dir.prefix() + "monsters.4: File not found\n"},
+      {{"6", "delete", "1"}, "ordmon set: Too many monsters in " + dir.prefix() + "monsters.6\n"},
+  };
+  for (const Case& c : cases) {
+    const Run stopped = run(c.arguments);
+    EXPECT_EQ(stopped.status, 2) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(stopped.errors, c.errors) << testing::PrintToString(c.arguments);
   }
 }
 
