@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "backup_figures.h"
 #include "bench_game.h"
 #include "figure.h"
 #include "scan_figures.h"
@@ -107,7 +108,11 @@ std::string pageText(const std::string& table, bool isShort) {
          "steps on and back, and quits to the list. Its anchor is the same session's VmHWM at "
          "the list question, after the backups have copied the file.\n"
          "- Peak memory is VmHWM of /proc/PID/status after ORDEDIT has backed the file up, "
-         "found the last player and counted the deleted accounts.\n";
+         "found the last player and counted the deleted accounts.\n"
+         "- The start's backups run in-process (ordedit::backUpPlayerFiles) on the big game, "
+         "one byte of players.dat changed before each, so that each makes a generation; they "
+         "sync what they write, cp does not. The runs and cp's are taken in turn. The disk of "
+         "backups/ counts each file's blocks once however many names it has.\n";
 }
 
 int runBench(const Options& options) {
@@ -135,6 +140,9 @@ int runBench(const Options& options) {
                                                  sizes.bigPlayers, sizes.scans.runs))
       figures.push_back(figure);
   }
+
+  for (auto& figure : bench::backupFigures(sizes.bigPlayers, sizes.scans.runs))
+    figures.push_back(figure);
 
   const std::string table = bench::tableText(figures);
   std::fputs(table.c_str(), stdout);
