@@ -58,7 +58,7 @@ struct PlayerFile {
 off_t recordOffset(long recordNumber, const std::string& where, const std::string& path) {
   constexpr long lastNumber = std::numeric_limits<off_t>::max() / static_cast<off_t>(recordSize);
   if (recordNumber < 1 || recordNumber > lastNumber)
-    throw base::FatalError("Bad record number", base::locationOf(where, path));
+    throw base::FatalError("Bad record number", base::locationOf(where, path), path);
   return static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(recordSize);
 }
 

@@ -98,11 +98,13 @@ PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& ar
   loadNameList(state);
   state.selectedEntry = alias ? nameEntryOf(state.nameList, *alias) : 0;
   if (state.selectedEntry == 0)
-    throw base::FatalError("No entry of the name list has the alias " + arguments[0],
-                           base::locationOf(where, state.game.path(nameListFileName)));
+    throw base::FatalError(
+        "No entry of " + state.game.path(nameListFileName) + " has the alias " + arguments[0],
+        where);
   if (!findPlayerByAlias(state, *alias))
-    throw base::FatalError("No player record found for " + arguments[0],
-                           base::locationOf(where, state.game.path(playerFileName)));
+    throw base::FatalError(
+        "No player record found for " + arguments[0] + " in " + state.game.path(playerFileName),
+        where);
   state.loadedPlayer = state.currentPlayer;  // what the save merges the game's changes with
   PlayerChange change;
   change.before = state.currentPlayer;
