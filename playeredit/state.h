@@ -1,12 +1,12 @@
 // The player editor's state: everything its screens share for the whole run.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "game_directory.h"
+#include "player_record.h"
 
 namespace ordedit {
 
@@ -22,49 +22,6 @@ struct NameList {
   std::vector<NameEntry> entries;
   std::string loadedBytes;  // the file as it was read, to notice the game changing it
   int nameCount() const { return static_cast<int>(entries.size()); }
-};
-
-// One player: the eighteen fields of a 240-byte record, as text.
-struct PlayerRecord {
-  std::string alias;
-  std::string moneyOnHand;
-  std::string moneyInStash;
-  std::string sex;
-  std::string escapeCode;
-  std::string statusString;
-  std::string weapon;
-  std::string defense;
-  std::string hitPoints;
-  std::string experience;
-  std::string level;
-  std::string lastPlayDate;
-  std::string closetFights;
-  std::string playerFights;
-  std::string kills;
-  std::string guardName;
-  std::string bribe;
-  std::string recordTail;
-};
-
-// The unpacked status string. Flags hold "Y" or "N"; aliveState "Y", "N", "T" or "" (with
-// the stored character kept for packing); the counters hold their text as stored.
-struct StatusFields {
-  std::string canAttemptEscape;
-  std::string aliveState;
-  std::string storedAliveCharacter;  // position 2 as stored (empty when the string is short)
-  std::string canDoSomethingCrazy;
-  std::string hasUnfairAdvantage;
-  std::string canFlirtWithNurse;
-  std::string nextFlirtLevel;
-  std::string bedpostNotches;
-  std::string daysSinceLastPlay;
-  std::string timesEscaped;
-  std::string canPlayPrank;
-  std::string unshownFlag;
-  std::string canBeANuisance;
-  std::string hasLookedAtMap;
-  std::string guessedCodesCount;
-  std::string lookedInTrashCan;
 };
 
 // The browsing of deleted players: how many the scan at its start met, and the one on screen.

@@ -84,9 +84,9 @@ ordedit::EditorState stateOf(const Arguments& arguments) {
 void saveRecord(const Arguments& arguments) {
   ordedit::EditorState state = stateOf(arguments);
   std::string alias;
-  ordedit::RecordScan scan(state.game);
-  for (std::string_view record; scan.next(record);)
-    if (scan.number() == arguments.number) alias = ordedit::playerFromRecord(record).alias;
+  ordedit::forEachRecord(state.game, [&](const ordedit::ScannedRecord& record) {
+    if (record.number == arguments.number) alias = ordedit::playerFromRecord(record.bytes).alias;
+  });
   if (!ordedit::findPlayerByAlias(state, alias)) return;
   state.loadedPlayer = state.currentPlayer;  // as the edit screen keeps it for the save
   ordedit::PlayerRecord& player = state.currentPlayer;

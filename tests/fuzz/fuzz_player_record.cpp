@@ -13,6 +13,7 @@
 #include "files.h"
 #include "fuzz_directory.h"
 #include "player_file.h"
+#include "record_scan.h"
 #include "state.h"
 
 namespace {
@@ -104,9 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (!alias.empty() && state.foundRecordNumber != 1))
         __builtin_trap();
     }
-    ordedit::RecordScan scan(state.game);
-    for (std::string_view record; scan.next(record) && scan.number() <= 8;)
-      checkStatusRoundTrip(ordedit::playerFromRecord(record).statusString);
+    ordedit::forEachRecord(state.game, [](const ordedit::ScannedRecord& record) {
+      if (record.number <= 8)
+        checkStatusRoundTrip(ordedit::playerFromRecord(record.held).statusString);
+    });
   } catch (const base::FatalError&) {
     __builtin_trap();  // the file is there and readable: nothing may fail
   }
