@@ -101,9 +101,8 @@ double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
 // Whether the search by alias finds `alias` in a record other than `ownRecord`.
 bool aliasTakenElsewhere(const storage::GameDirectory& game, const std::string& alias,
                          long ownRecord) {
-  EditorState search;
-  search.game = game;
-  return findPlayerByAlias(search, alias) && search.foundRecordNumber != ownRecord;
+  const std::optional<FoundRecord> found = findRecord(game, alias);
+  return found && found->number != ownRecord;
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "state.h"
+#include "game_directory.h"
+#include "player_record.h"
+#include "record_visit.h"
 
 namespace ordedit {
 
@@ -30,11 +32,16 @@ struct Ruling {
 
 // The record a value is judged for: its fields as they are (the level, the amount held) and
 // the number of its record in players.dat, which the alias rule does not count as another's.
+// A visit's record, or one that a report reads.
 struct RuledRecord {
   const PlayerRecord& player;
   const storage::GameDirectory& game;
   long recordNumber;
 };
+
+inline RuledRecord ruledRecordOf(const storage::GameDirectory& game, const RecordVisit& visit) {
+  return {visit.edited, game, visit.number};
+}
 
 using Rule = Ruling (*)(const FieldCommand& command, const RuledRecord& record,
                         const Answer& answer);

@@ -138,15 +138,13 @@ void checkRecords(const storage::GameDirectory& game, const NameList& list,
 }  // namespace
 
 void checkPlayerFiles(const storage::GameDirectory& game, cli::FindingReport& report) {
-  EditorState state;
-  state.game = game;
-  loadNameList(state);
-  checkNameLines(state.nameList.loadedBytes, report);
-  if (state.nameList.nameCount() > nameListCapacity)
-    report.add({nameListFileName, "", 0, "too-many-entries",
-                "holds " + std::to_string(state.nameList.nameCount()) +
-                    " entries; the game keeps at most 50"});
-  checkRecords(game, state.nameList, report);
+  const NameList list = loadNameList(game);
+  checkNameLines(list.loadedBytes, report);
+  if (list.nameCount() > nameListCapacity)
+    report.add(
+        {nameListFileName, "", 0, "too-many-entries",
+         "holds " + std::to_string(list.nameCount()) + " entries; the game keeps at most 50"});
+  checkRecords(game, list, report);
 }
 
 int runCheck(const cli::SubcommandRun& run) {

@@ -117,10 +117,8 @@ constexpr std::size_t outputBlock = std::size_t{1} << 16;
 }  // namespace
 
 void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::ReportOutput& output) {
-  EditorState state;
-  state.game = game;
-  loadNameList(state);
-  RecordOpeners openers(state.nameList);
+  const NameList list = loadNameList(game);
+  RecordOpeners openers(list);
 
   std::string text;
   if (form == ExportForm::csv) text::appendCsvRow(text, headerRow());
@@ -133,8 +131,7 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
     const std::vector<int> entries = openers.entriesOpening(record.held);
     exported.bbsName.reset();
     if (!entries.empty())
-      exported.bbsName =
-          state.nameList.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
+      exported.bbsName = list.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
     loadFromRecord(record.bytes, exported.player);
     unpackStatusString(exported.player.statusString, exported.status);
     if (form == ExportForm::csv)

@@ -34,12 +34,6 @@ bool aliasIs(std::string_view record, std::string_view wanted) {
          alias.find_first_not_of(' ', wanted.size()) == std::string_view::npos;
 }
 
-// A record of players.dat and its number there, from 1.
-struct FoundRecord {
-  long number = 0;
-  PlayerRecord player;
-};
-
 // The record `found` names, copied from its window and checked again by `holds`: a file cut
 // short meanwhile leaves zero bytes in its place, and the record is gone as if the scan had
 // met the end first. Nothing when it is gone or nothing was found.
@@ -54,16 +48,12 @@ std::optional<FoundRecord> foundRecord(RecordReader& reader, std::optional<std::
 
 }  // namespace
 
-void clearPlayerRecord(PlayerRecord& record) {
-  for (const auto& field : recordFields) (record.*field.member).clear();
-}
-
-bool findPlayerByAlias(EditorState& state, const std::string& alias) {
-  RecordReader reader(state.game, RecordReader::Missing::created, "findPlayerByAlias");
-  state.currentPlayer.alias.clear();
+std::optional<FoundRecord> findRecord(const storage::GameDirectory& game,
+                                      const std::string& alias) {
+  RecordReader reader(game, RecordReader::Missing::created, "findRecord");
   // An empty alias (a name-list line without a tilde) names no player: it would match the
   // blank record that ends the player data, and a save would turn that record into a player.
-  if (alias.empty()) return false;
+  if (alias.empty()) return std::nullopt;
   const std::string upper = upperCased(alias);
   const std::string_view wanted = upper;
   const auto holdsAlias = [wanted](std::string_view record) { return aliasIs(record, wanted); };
@@ -71,11 +61,7 @@ bool findPlayerByAlias(EditorState& state, const std::string& alias) {
                                    [&](std::size_t, std::string_view record) {
                                      return holdsAlias(record) || endsPlayerData(record);
                                    });
-  std::optional<FoundRecord> record = foundRecord(reader, found, holdsAlias);
-  if (!record) return false;
-  state.currentPlayer = std::move(record->player);
-  state.foundRecordNumber = record->number;
-  return true;
+  return foundRecord(reader, found, holdsAlias);
 }
 
 std::string searchKeyOfAlias(std::string alias) {
@@ -96,18 +82,17 @@ bool isDeletedRecord(std::string_view record) {
   return aliasIs(record, deletedMarker);
 }
 
-storage::FileChange recordChange(const EditorState& state, long recordNumber,
+storage::FileChange recordChange(const storage::GameDirectory& game, long recordNumber,
                                  const FinalRecord& finalRecord) {
-  const off_t offset =
-      recordOffset(recordNumber, "savePlayerRecord", state.game.path(playerFileName));
+  const off_t offset = recordOffset(recordNumber, "savePlayerRecord", game.path(playerFileName));
   storage::FileChange change =
-      storage::regionChange(state.game, playerFileName, offset, recordSize, "savePlayerRecord");
+      storage::regionChange(game, playerFileName, offset, recordSize, "savePlayerRecord");
   change.after = fitToWidth(finalRecord(change.before), recordSize);
   return change;
 }
 
-std::size_t countDeletedRecords(const EditorState& state) {
-  RecordReader reader(state.game, RecordReader::Missing::created, "countDeletedRecords");
+std::size_t countDeletedRecords(const storage::GameDirectory& game) {
+  RecordReader reader(game, RecordReader::Missing::created, "countDeletedRecords");
   std::size_t count = 0;
   reader.search(0, RecordReader::noEnd, Direction::forward,
                 [&count](std::size_t, std::string_view record) {
@@ -118,8 +103,9 @@ std::size_t countDeletedRecords(const EditorState& state) {
   return count;
 }
 
-long loadNearestDeleted(EditorState& state, long from, Direction direction) {
-  RecordReader reader(state.game, RecordReader::Missing::created, "loadNearestDeleted");
+std::optional<FoundRecord> nearestDeleted(const storage::GameDirectory& game, long from,
+                                          Direction direction) {
+  RecordReader reader(game, RecordReader::Missing::created, "nearestDeleted");
   const auto deleted = [](std::size_t, std::string_view record) { return isDeletedRecord(record); };
   // Counted from 0, record `from` is index `from` - 1.
   const auto after = static_cast<std::size_t>(from);
@@ -133,11 +119,8 @@ long loadNearestDeleted(EditorState& state, long from, Direction direction) {
     found = reader.search(0, itself, direction, deleted);
     if (!found) found = reader.search(itself, end, direction, deleted);  // round from the last
   }
-  std::optional<FoundRecord> record =
-      foundRecord(reader, found, [](std::string_view held) { return isDeletedRecord(held); });
-  if (!record) return 0;
-  state.currentPlayer = std::move(record->player);
-  return record->number;
+  return foundRecord(reader, found,
+                     [](std::string_view record) { return isDeletedRecord(record); });
 }
 
 }  // namespace ordedit

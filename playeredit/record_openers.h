@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "state.h"
+#include "namelist.h"
 
 namespace ordedit {
 
