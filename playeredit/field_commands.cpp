@@ -32,10 +32,10 @@ const std::string& currentValue(const FieldCommand& command, const PlayerRecord&
   return command.field ? player.*command.field : status.*command.subField;
 }
 
-void storeRuling(const FieldCommand& command, const Ruling& ruling, RecordVisit& visit) {
+void storeValue(const FieldCommand& command, const StoredValue& value, RecordVisit& visit) {
   std::string& field = command.field ? visit.edited.*command.field : visit.status.*command.subField;
-  field = ruling.value;
-  if (ruling.hitPoints) visit.edited.hitPoints = *ruling.hitPoints;
+  field = value.text;
+  if (value.hitPoints) visit.edited.hitPoints = *value.hitPoints;
   if (command.field == &PlayerRecord::alias) visit.aliasChanged = true;
 }
 
@@ -46,7 +46,7 @@ std::optional<std::string> applyFieldText(const FieldCommand& command, std::stri
     return std::nullopt;
   const Ruling ruling = ruleOnText(command, ruledRecordOf(game, visit), text);
   if (!ruling.accepted()) return ruling.refusal;
-  storeRuling(command, ruling, visit);
+  storeValue(command, ruling.stored, visit);
   return std::nullopt;
 }
 

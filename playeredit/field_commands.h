@@ -279,9 +279,9 @@ constexpr const FieldCommand* fieldCommandNamed(std::string_view name) {
 const std::string& currentValue(const FieldCommand& command, const PlayerRecord& player,
                                 const StatusFields& status);
 
-// Stores an accepted ruling in the visit: the value in the command's field, and the hit points
+// Stores an accepted value in the visit: the text in the command's field, and the hit points
 // with it. A stored alias renames the player when the visit is saved.
-void storeRuling(const FieldCommand& command, const Ruling& ruling, RecordVisit& visit);
+void storeValue(const FieldCommand& command, const StoredValue& value, RecordVisit& visit);
 
 // Sets the command's field of the visit's record from a value given as text, without a screen,
 // by the same rule as the command (see ruleOnText). Gives the refusal, or nothing when the

@@ -85,7 +85,7 @@ void runFieldCommand(const FieldCommand& command, const storage::GameDirectory& 
         nextOnKeyPress(command, currentValue(command, visit.edited, visit.status));
     if (wanted.empty()) return;
     const Ruling ruling = command.rule(command, record, {wanted});
-    if (ruling.accepted()) storeRuling(command, ruling, visit);
+    if (ruling.accepted()) storeValue(command, ruling.stored, visit);
     return;
   }
   if (command.asking == Asking::numberAfterPrompt)
@@ -94,7 +94,7 @@ void runFieldCommand(const FieldCommand& command, const storage::GameDirectory& 
     const std::optional<Answer> answer = ask(command);
     if (!answer) return;
     const Ruling ruling = command.rule(command, record, *answer);
-    if (ruling.accepted()) return storeRuling(command, ruling, visit);
+    if (ruling.accepted()) return storeValue(command, ruling.stored, visit);
     if (!showRefusal(command, ruling.refusal)) return;
   }
 }

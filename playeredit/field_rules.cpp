@@ -34,16 +34,15 @@ constexpr auto moneyAllowance =
                            19500000, moneyCeiling});
 static_assert(moneyAllowance.size() == levelCount);
 
+// Made in place rather than through Ruling::accept: check asks the rules of every record.
 Ruling accepted(std::string value) {
   Ruling ruling;
-  ruling.value = std::move(value);
+  ruling.stored.text = std::move(value);
   return ruling;
 }
 
 Ruling refused(std::string reason) {
-  Ruling ruling;
-  ruling.refusal = std::move(reason);
-  return ruling;
+  return Ruling::refuse(std::move(reason));
 }
 
 Ruling refused(const FieldCommand& command) {
@@ -116,10 +115,10 @@ Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord&, const Answ
 Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const Answer& answer) {
   Ruling ruling = oneOfTheCycle(command, record, answer);
   if (!ruling.accepted()) return ruling;
-  if (answer.text == "N") ruling.hitPoints = "0";
+  if (answer.text == "N") ruling.stored.hitPoints = "0";
   if (answer.text == "Y")
     if (const auto level = playerLevel(record.player))
-      ruling.hitPoints = std::string(reviveHitPoints[*level - 1]);
+      ruling.stored.hitPoints = std::string(reviveHitPoints[*level - 1]);
   return ruling;
 }
 

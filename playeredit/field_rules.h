@@ -10,6 +10,7 @@
 #include "game_directory.h"
 #include "player_record.h"
 #include "record_visit.h"
+#include "verdict.h"
 
 namespace ordedit {
 
@@ -22,13 +23,15 @@ struct Answer {
   float number = 0;
 };
 
-// A rule's verdict: the text to store in the command's field, or why it is refused.
-struct Ruling {
-  std::string value;
-  std::string refusal;                   // empty when the value is accepted
-  std::optional<std::string> hitPoints;  // the hit points that go with a new alive state
-  bool accepted() const { return refusal.empty(); }
+// What an accepted value stores: the text of the command's field, and the hit points that go
+// with a new alive state.
+struct StoredValue {
+  std::string text;
+  std::optional<std::string> hitPoints;
 };
+
+// A rule's verdict: the value to store, or why it is refused.
+using Ruling = text::Verdict<StoredValue>;
 
 // The record a value is judged for: its fields as they are (the level, the amount held) and
 // the number of its record in players.dat, which the alias rule does not count as another's.

@@ -78,7 +78,7 @@ void checkValues(const storage::GameDirectory& game, long number, std::string_vi
     if (asStored.accepted()) continue;
     // The weapon and defense letters are typed in lower case and stored in upper case.
     const Ruling lowerCased = ruleOnText(command, ruled, console::lowerCased(value));
-    if (lowerCased.accepted() && lowerCased.value == value) continue;
+    if (lowerCased.accepted() && lowerCased.stored.text == value) continue;
     report.add({playerFileName, "record", number, "refused-value",
                 std::string(command.name) + " " + quoted(value) +
                     " is a value its edit-screen command refuses: " + asStored.refusal});

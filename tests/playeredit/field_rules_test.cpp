@@ -142,9 +142,9 @@ TEST(FieldRules, AnswersAreStoredInTheFieldsFormOrRefusedWithTheReason) {
     const Ruling ruling = ruleOn(commandNamed(c.name), c.player, c.answer);
     EXPECT_EQ(ruling.refusal, c.refusal);
     if (c.refusal.empty()) {
-      EXPECT_EQ(ruling.value, c.stored);
+      EXPECT_EQ(ruling.stored.text, c.stored);
     }
-    EXPECT_EQ(ruling.hitPoints, c.hitPoints);
+    EXPECT_EQ(ruling.stored.hitPoints, c.hitPoints);
   }
 }
 
