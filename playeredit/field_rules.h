@@ -35,7 +35,7 @@ using Ruling = text::Verdict<StoredValue>;
 
 // The record a value is judged for: its fields as they are (the level, the amount held) and
 // the number of its record in players.dat, which the alias rule does not count as another's.
-// A visit's record, or one that a report reads.
+// A visit's edited record (ruledRecordOf), or a record that check reads.
 struct RuledRecord {
   const PlayerRecord& player;
   const storage::GameDirectory& game;
