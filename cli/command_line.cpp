@@ -178,7 +178,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcommand,
                   const CommandLineChoice& choice) {
   int status = subcommandErrorStatus;
-  console::state().withoutKeyboard = true;
   storage::holdStopSignalsDuringWrites();
   try {
     const storage::GameDirectory game(storage::readGameDirectory(choice.gameDirectory));
