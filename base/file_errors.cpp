@@ -55,7 +55,7 @@ std::string locationOf(std::string_view operation, const std::string& path) {
 }
 
 void throwFileError(int error, const std::string& path, const std::string& where) {
-  throw FatalError(messageForErrno(error, path), locationOf(where, path));
+  throw FatalError(messageForErrno(error, path), locationOf(where, path), path);
 }
 
 }  // namespace base

@@ -91,24 +91,36 @@ int printOut(const console::ProgramInfo& info, const std::string& text) {
   }
 }
 
-// A subcommand has no screen: what the shared code printed on the console (a backup copy that
-// failed, a save it finished) goes to standard error, one line a row.
+// One whole line on standard error, after the program's and the subcommand's names.
+void sayLine(std::string_view program, std::string_view subcommand, std::string_view line) {
+  std::fprintf(stderr, "%.*s %.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
+               static_cast<int>(subcommand.size()), subcommand.data(),
+               static_cast<int>(line.size()), line.data());
+}
+
+// A subcommand has no screen: what a program's save still prints on the console (ordmon's
+// level save) goes to standard error, one line a row.
 void reportConsoleText(const console::ProgramInfo& info, const Subcommand& subcommand) {
   for (int row = 1; row <= console::screenRows; ++row) {
     std::string text = console::rowText(console::screen(), row);
     text.erase(text.find_last_not_of(' ') + 1);
-    if (!text.empty())
-      std::fprintf(stderr, "%s %s: %s\n", info.name, std::string(subcommand.name).c_str(),
-                   text.c_str());
+    if (!text.empty()) sayLine(info.name, subcommand.name, text);
   }
   console::clearScreen();
+}
+
+// The report of a fatal error as a line of words: the message, then the file it met the error
+// on unless the message names it. The screens' code location is left out.
+std::string errorLine(const base::FatalError& error) {
+  std::string line = error.what();
+  if (!error.file.empty()) line += ": " + error.file;
+  return line;
 }
 
 }  // namespace
 
 void SubcommandRun::note(std::string_view line) const {
-  std::fprintf(stderr, "%s %s: %.*s\n", files.program.data(), std::string(subcommand).c_str(),
-               static_cast<int>(line.size()), line.data());
+  sayLine(files.program, subcommand, line);
 }
 
 std::string withSeparator(std::string directory) {
@@ -166,7 +178,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcommand,
                   const CommandLineChoice& choice) {
   int status = subcommandErrorStatus;
-  console::state().withoutKeyboard = true;
   storage::holdStopSignalsDuringWrites();
   try {
     const storage::GameDirectory game(storage::readGameDirectory(choice.gameDirectory));
@@ -179,8 +190,7 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
     status = subcommand.run(run);
   } catch (const base::FatalError& error) {
     reportConsoleText(program.info, subcommand);
-    std::fprintf(stderr, "%s %s: %s (%s)\n", program.info.name,
-                 std::string(subcommand.name).c_str(), error.what(), error.where.c_str());
+    sayLine(program.info.name, subcommand.name, errorLine(error));
     return subcommandErrorStatus;
   }
   reportConsoleText(program.info, subcommand);

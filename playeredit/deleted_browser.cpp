@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console.h"
-#include "deleted_records.h"
 #include "field_prompts.h"
 #include "field_rules.h"
 #include "keyboard.h"
@@ -16,7 +16,9 @@
 #include "player_file.h"
 #include "player_screen.h"
 #include "prompt.h"
+#include "record_visit.h"
 #include "save_player.h"
+#include "show_save.h"
 
 namespace ordedit {
 
@@ -38,18 +40,16 @@ constexpr std::array<CommandKey<DeletedCommand>, 5> deletedCommands{{
 }};
 static_assert(holdsEveryKeyOnce(deletedCommands));
 
-enum class VisitEnd { quit, moved };
-
-// One visit of a deleted record, besides the record itself; dropped when the visit ends.
+// One visit of a deleted record; dropped when the visit ends.
 struct DeletedVisit {
+  RecordVisit record;   // aliasChanged has no effect here: the name list gets a new line
   std::string bbsName;  // the real name given when reactivating
-  PlayerEdit edit;      // aliasChanged has no effect here: the name list gets a new line
   bool reactivated = false;
 };
 
 // The handle, asked again with the reason until it can be the revived player's alias.
-std::string settledHandle(const EditorState& state, std::string handle) {
-  while (const auto fault = aliasRefusal(state.game, handle, deletedRecordOnScreen(state))) {
+std::string settledHandle(const EditorState& state, const RecordVisit& visit, std::string handle) {
+  while (const auto fault = aliasRefusal(state.game, handle, visit.number)) {
     console::printText(*fault, console::endLine);
     handle = console::askText(handlePrompt);
   }
@@ -79,52 +79,62 @@ std::string askRealName() {
 }
 
 void reactivate(EditorState& state, DeletedVisit& visit) {
-  state.currentPlayer.alias = settledHandle(state, console::askText(handlePrompt));
+  visit.record.edited.alias = settledHandle(state, visit.record, console::askText(handlePrompt));
   visit.bbsName = askRealName();
-  visit.edit.status.daysSinceLastPlay = "0";
+  visit.record.status.daysSinceLastPlay = "0";
   visit.reactivated = true;
 }
 
 // The alias command may have changed the handle since "z", so it is checked again.
-void saveVisit(EditorState& state, const DeletedVisit& visit) {
-  PlayerRecord& player = state.currentPlayer;
-  player.alias = settledHandle(state, player.alias);
-  saveRevivedPlayer(state, NameEntry{visit.bbsName, player.alias}, visit.edit.status,
-                    deletedRecordOnScreen(state));
+void saveVisit(EditorState& state, DeletedVisit& visit) {
+  RecordVisit& record = visit.record;
+  record.edited.alias = settledHandle(state, record, record.edited.alias);
+  const SaveOutcome outcome =
+      saveRevivedPlayer(state.game, record, NameEntry{visit.bbsName, record.edited.alias});
+  state.nameListStale = true;
+  showSaveOutcome(outcome, record);
 }
 
 // Only a reactivated record is offered for saving; anything else done to it is dropped.
-VisitEnd quitVisit(EditorState& state, const DeletedVisit& visit) {
+void quitVisit(EditorState& state, DeletedVisit& visit) {
   if (visit.reactivated) {
     const std::string answer = console::askText("Save changes (y/n)");
     if (answer == "Y" || answer == "y") saveVisit(state, visit);
   }
   console::clearScreen();
-  return VisitEnd::quit;
 }
 
-// One visit of the deleted record on screen, already loaded into currentPlayer.
-VisitEnd editDeletedPlayer(EditorState& state) {
+// Each step reads the file as it is at that moment, from the record on screen on, so the
+// record it shows is deleted in the file when the step opens it: a record the game has
+// rewritten since is passed over, and one it has added is met in its place. The record on
+// screen itself comes last, so that with one deleted record a step shows it again.
+std::optional<FoundRecord> step(const EditorState& state, const DeletedVisit& visit,
+                                Direction direction) {
+  return nearestDeleted(state.game, visit.record.number, direction);
+}
+
+// One visit of a deleted record. Gives the deleted record a step moved to, or nothing when
+// the browsing ends: on quitting, or when the file holds no deleted record any more.
+std::optional<FoundRecord> visitDeletedPlayer(EditorState& state, FoundRecord found) {
   DeletedVisit visit;
-  state.loadedPlayer = state.currentPlayer;
-  visit.edit.status = unpackStatusString(state.currentPlayer.statusString);
-  visit.edit.recordNumber = deletedRecordOnScreen(state);
+  visit.record = visitOf(std::move(found));
   for (;;) {
-    drawPlayerScreen(deletedPlayerScreen, visit.bbsName, state.currentPlayer, visit.edit.status);
+    drawPlayerScreen(deletedPlayerScreen, visit.bbsName, visit.record.edited, visit.record.status);
     const auto choice = readCommand(deletedCommands);
     switch (choice.command) {
       case DeletedCommand::field:
-        runFieldCommand(*choice.field, state, visit.edit);
+        runFieldCommand(*choice.field, state.game, visit.record);
         break;
       case DeletedCommand::reactivate:
         reactivate(state, visit);
         break;
       case DeletedCommand::previous:
-        return stepToPreviousDeleted(state) ? VisitEnd::moved : VisitEnd::quit;
+        return step(state, visit, Direction::backward);
       case DeletedCommand::next:
-        return stepToNextDeleted(state) ? VisitEnd::moved : VisitEnd::quit;
+        return step(state, visit, Direction::forward);
       case DeletedCommand::quit:
-        return quitVisit(state, visit);
+        quitVisit(state, visit);
+        return std::nullopt;
     }
   }
 }
@@ -132,7 +142,8 @@ VisitEnd editDeletedPlayer(EditorState& state) {
 }  // namespace
 
 void browseDeletedPlayers(EditorState& state) {
-  const std::size_t count = startDeletedBrowsing(state);
+  // The count is the scan's at the start; the records may change while they are browsed.
+  const std::size_t count = countDeletedRecords(state.game);
   if (count == 0) {
     // No wait: the list screen that follows clears the screen.
     console::printText("No deleted accounts found.", console::endLine);
@@ -143,11 +154,10 @@ void browseDeletedPlayers(EditorState& state) {
       console::endLine);
   console::printText("Press any key", console::endLine);
   console::waitKey();
-  // Every step loads the record it moves to from the file, so moving on drops the visit's
-  // changes; the browsing ends when the file holds no deleted record any more.
-  if (!stepToNextDeleted(state)) return;
-  while (editDeletedPlayer(state) == VisitEnd::moved) {
-  }
+  // Every step opens the record it moves to from the file, so moving on drops the visit's
+  // changes.
+  std::optional<FoundRecord> found = nearestDeleted(state.game, 0, Direction::forward);
+  while (found) found = visitDeletedPlayer(state, std::move(*found));
 }
 
 }  // namespace ordedit

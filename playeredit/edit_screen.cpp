@@ -1,8 +1,10 @@
 #include "edit_screen.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console.h"
 #include "field_prompts.h"
@@ -10,7 +12,9 @@
 #include "player_file.h"
 #include "player_screen.h"
 #include "prompt.h"
+#include "record_visit.h"
 #include "save_player.h"
+#include "show_save.h"
 
 namespace ordedit {
 
@@ -35,40 +39,48 @@ void reportMissingRecord(const std::string& alias) {
 }
 
 // The record keeps its place in players.dat; saving takes the player off the name list.
-void markDeleted(PlayerRecord& player, PlayerEdit& edit) {
-  player.alias = deletedMarker;
-  edit.aliasChanged = true;
+void markDeleted(RecordVisit& visit) {
+  visit.edited.alias = deletedMarker;
+  visit.aliasChanged = true;
 }
 
-void quitEditing(EditorState& state, const PlayerEdit& edit) {
+// A record the game gave to another player meanwhile is not written, and the name list in
+// memory, which may show a rename or removal that was not written either, is read again
+// before the list is next shown.
+void saveVisit(EditorState& state, const RecordVisit& visit) {
+  const SaveOutcome outcome =
+      saveActivePlayer(state.game, state.nameList, state.selectedEntry, visit);
+  if (outcome.result == SaveResult::recordTaken) state.nameListStale = true;
+  showSaveOutcome(outcome, visit);
+}
+
+void quitEditing(EditorState& state, const RecordVisit& visit) {
   const std::string answer = console::askText("Save changes (y/n)");
-  if (answer == "Y" || answer == "y") saveActivePlayer(state, edit.status, edit.aliasChanged);
+  if (answer == "Y" || answer == "y") saveVisit(state, visit);
   console::clearScreen();
 }
 
 }  // namespace
 
 void editPlayer(EditorState& state, const std::string& alias, const std::string& bbsName) {
-  if (!findPlayerByAlias(state, alias)) {
+  std::optional<FoundRecord> found = findRecord(state.game, alias);
+  if (!found) {
     reportMissingRecord(alias);
     return;
   }
-  PlayerEdit edit;
-  edit.recordNumber = state.foundRecordNumber;
-  state.loadedPlayer = state.currentPlayer;
-  edit.status = unpackStatusString(state.currentPlayer.statusString);
+  RecordVisit visit = visitOf(std::move(*found));
   for (;;) {
-    drawPlayerScreen(activePlayerScreen, bbsName, state.currentPlayer, edit.status);
+    drawPlayerScreen(activePlayerScreen, bbsName, visit.edited, visit.status);
     const auto choice = readCommand(activeCommands);
     switch (choice.command) {
       case ActiveCommand::field:
-        runFieldCommand(*choice.field, state, edit);
+        runFieldCommand(*choice.field, state.game, visit);
         break;
       case ActiveCommand::deletePlayer:
-        markDeleted(state.currentPlayer, edit);
+        markDeleted(visit);
         break;
       case ActiveCommand::quit:
-        quitEditing(state, edit);
+        quitEditing(state, visit);
         return;
     }
   }

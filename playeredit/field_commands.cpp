@@ -32,21 +32,21 @@ const std::string& currentValue(const FieldCommand& command, const PlayerRecord&
   return command.field ? player.*command.field : status.*command.subField;
 }
 
-void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord& player,
-                 StatusFields& status) {
-  std::string& value = command.field ? player.*command.field : status.*command.subField;
-  value = ruling.value;
-  if (ruling.hitPoints) player.hitPoints = *ruling.hitPoints;
+void storeValue(const FieldCommand& command, const StoredValue& value, RecordVisit& visit) {
+  std::string& field = command.field ? visit.edited.*command.field : visit.status.*command.subField;
+  field = value.text;
+  if (value.hitPoints) visit.edited.hitPoints = *value.hitPoints;
+  if (command.field == &PlayerRecord::alias) visit.aliasChanged = true;
 }
 
 std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
-                                          PlayerRecord& player, StatusFields& status,
-                                          const storage::GameDirectory& game, long recordNumber) {
-  if (command.asking == Asking::keyPress && text == currentValue(command, player, status))
+                                          const storage::GameDirectory& game, RecordVisit& visit) {
+  if (command.asking == Asking::keyPress &&
+      text == currentValue(command, visit.edited, visit.status))
     return std::nullopt;
-  const Ruling ruling = ruleOnText(command, {player, game, recordNumber}, text);
+  const Ruling ruling = ruleOnText(command, ruledRecordOf(game, visit), text);
   if (!ruling.accepted()) return ruling.refusal;
-  storeRuling(command, ruling, player, status);
+  storeValue(command, ruling.stored, visit);
   return std::nullopt;
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "field_rules.h"
-#include "player_file.h"
-#include "state.h"
+#include "player_record.h"
+#include "record_visit.h"
 
 namespace ordedit {
 
@@ -279,16 +279,15 @@ constexpr const FieldCommand* fieldCommandNamed(std::string_view name) {
 const std::string& currentValue(const FieldCommand& command, const PlayerRecord& player,
                                 const StatusFields& status);
 
-// Stores an accepted ruling: the value in the command's field, and the hit points with it.
-void storeRuling(const FieldCommand& command, const Ruling& ruling, PlayerRecord& player,
-                 StatusFields& status);
+// Stores an accepted value in the visit: the text in the command's field, and the hit points
+// with it. A stored alias renames the player when the visit is saved.
+void storeValue(const FieldCommand& command, const StoredValue& value, RecordVisit& visit);
 
-// Sets the command's field of a record from a value given as text, without a screen, by the
-// same rule as the command (see ruleOnText). Gives the refusal, or nothing when the value is
-// stored; a key-press value already held changes nothing (no hit points are given again). An
-// alias is stored in the record only: the name list is the caller's.
+// Sets the command's field of the visit's record from a value given as text, without a screen,
+// by the same rule as the command (see ruleOnText). Gives the refusal, or nothing when the
+// value is stored; a key-press value already held changes nothing (no hit points are given
+// again).
 std::optional<std::string> applyFieldText(const FieldCommand& command, std::string_view text,
-                                          PlayerRecord& player, StatusFields& status,
-                                          const storage::GameDirectory& game, long recordNumber);
+                                          const storage::GameDirectory& game, RecordVisit& visit);
 
 }  // namespace ordedit

@@ -75,23 +75,17 @@ bool showRefusal(const FieldCommand& command, const std::string& reason) {
   return false;
 }
 
-// A stored alias renames the player on saving.
-void store(const FieldCommand& command, const Ruling& ruling, PlayerRecord& player,
-           PlayerEdit& edit) {
-  storeRuling(command, ruling, player, edit.status);
-  if (command.field == &PlayerRecord::alias) edit.aliasChanged = true;
-}
-
 }  // namespace
 
-void runFieldCommand(const FieldCommand& command, EditorState& state, PlayerEdit& edit) {
-  PlayerRecord& player = state.currentPlayer;
-  const RuledRecord record{player, state.game, edit.recordNumber};
+void runFieldCommand(const FieldCommand& command, const storage::GameDirectory& game,
+                     RecordVisit& visit) {
+  const RuledRecord record = ruledRecordOf(game, visit);
   if (command.asking == Asking::keyPress) {
-    const std::string wanted = nextOnKeyPress(command, currentValue(command, player, edit.status));
+    const std::string wanted =
+        nextOnKeyPress(command, currentValue(command, visit.edited, visit.status));
     if (wanted.empty()) return;
     const Ruling ruling = command.rule(command, record, {wanted});
-    if (ruling.accepted()) store(command, ruling, player, edit);
+    if (ruling.accepted()) storeValue(command, ruling.stored, visit);
     return;
   }
   if (command.asking == Asking::numberAfterPrompt)
@@ -100,7 +94,7 @@ void runFieldCommand(const FieldCommand& command, EditorState& state, PlayerEdit
     const std::optional<Answer> answer = ask(command);
     if (!answer) return;
     const Ruling ruling = command.rule(command, record, *answer);
-    if (ruling.accepted()) return store(command, ruling, player, edit);
+    if (ruling.accepted()) return storeValue(command, ruling.stored, visit);
     if (!showRefusal(command, ruling.refusal)) return;
   }
 }

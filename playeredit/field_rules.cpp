@@ -34,16 +34,15 @@ constexpr auto moneyAllowance =
                            19500000, moneyCeiling});
 static_assert(moneyAllowance.size() == levelCount);
 
+// Made in place rather than through Ruling::accept: check asks the rules of every record.
 Ruling accepted(std::string value) {
   Ruling ruling;
-  ruling.value = std::move(value);
+  ruling.stored.text = std::move(value);
   return ruling;
 }
 
 Ruling refused(std::string reason) {
-  Ruling ruling;
-  ruling.refusal = std::move(reason);
-  return ruling;
+  return Ruling::refuse(std::move(reason));
 }
 
 Ruling refused(const FieldCommand& command) {
@@ -101,9 +100,8 @@ double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
 // Whether the search by alias finds `alias` in a record other than `ownRecord`.
 bool aliasTakenElsewhere(const storage::GameDirectory& game, const std::string& alias,
                          long ownRecord) {
-  EditorState search;
-  search.game = game;
-  return findPlayerByAlias(search, alias) && search.foundRecordNumber != ownRecord;
+  const std::optional<FoundRecord> found = findRecord(game, alias);
+  return found && found->number != ownRecord;
 }
 
 }  // namespace
@@ -117,10 +115,10 @@ Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord&, const Answ
 Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const Answer& answer) {
   Ruling ruling = oneOfTheCycle(command, record, answer);
   if (!ruling.accepted()) return ruling;
-  if (answer.text == "N") ruling.hitPoints = "0";
+  if (answer.text == "N") ruling.stored.hitPoints = "0";
   if (answer.text == "Y")
     if (const auto level = playerLevel(record.player))
-      ruling.hitPoints = std::string(reviveHitPoints[*level - 1]);
+      ruling.stored.hitPoints = std::string(reviveHitPoints[*level - 1]);
   return ruling;
 }
 

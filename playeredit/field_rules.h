@@ -7,7 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "state.h"
+#include "game_directory.h"
+#include "player_record.h"
+#include "record_visit.h"
+#include "verdict.h"
 
 namespace ordedit {
 
@@ -20,21 +23,28 @@ struct Answer {
   float number = 0;
 };
 
-// A rule's verdict: the text to store in the command's field, or why it is refused.
-struct Ruling {
-  std::string value;
-  std::string refusal;                   // empty when the value is accepted
-  std::optional<std::string> hitPoints;  // the hit points that go with a new alive state
-  bool accepted() const { return refusal.empty(); }
+// What an accepted value stores: the text of the command's field, and the hit points that go
+// with a new alive state.
+struct StoredValue {
+  std::string text;
+  std::optional<std::string> hitPoints;
 };
+
+// A rule's verdict: the value to store, or why it is refused.
+using Ruling = text::Verdict<StoredValue>;
 
 // The record a value is judged for: its fields as they are (the level, the amount held) and
 // the number of its record in players.dat, which the alias rule does not count as another's.
+// A visit's edited record (ruledRecordOf), or a record that check reads.
 struct RuledRecord {
   const PlayerRecord& player;
   const storage::GameDirectory& game;
   long recordNumber;
 };
+
+inline RuledRecord ruledRecordOf(const storage::GameDirectory& game, const RecordVisit& visit) {
+  return {visit.edited, game, visit.number};
+}
 
 using Rule = Ruling (*)(const FieldCommand& command, const RuledRecord& record,
                         const Answer& answer);

@@ -72,7 +72,10 @@ int askForEntryNumber(EditorState& state) {
 
 std::optional<NameEntry> showPlayerList(EditorState& state) {
   for (;;) {
-    if (state.nameListStale) loadNameList(state);
+    if (state.nameListStale) {
+      state.nameList = loadNameList(state.game);
+      state.nameListStale = false;
+    }
     const int n = askForEntryNumber(state);
     if (n == 0) return std::nullopt;
     if (n <= state.nameList.nameCount())

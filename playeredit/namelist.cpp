@@ -1,16 +1,14 @@
 #include "namelist.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <utility>
 
-#include "console.h"
 #include "files.h"
 #include "items.h"
-#include "keyboard.h"
 #include "player_file.h"
 #include "save_changes.h"
-#include "wrap.h"
 
 namespace ordedit {
 
@@ -25,15 +23,6 @@ NameEntry entryFromItem(const std::string& item) {
   const std::size_t tilde = item.find('~');
   if (tilde == std::string::npos) return {item, ""};
   return {item.substr(0, tilde == 0 ? 0 : tilde - 1), item.substr(tilde + 1)};
-}
-
-NameList readNameList(const storage::GameDirectory& game) {
-  text::TextFile file = text::textFileOf(
-      game.path(nameListFileName), storage::readDataFile(game, nameListFileName, "openTextFile"));
-  NameList list;
-  list.loadedBytes = file.bytes;
-  while (!text::atEndOfFile(file)) list.entries.push_back(entryFromItem(readTextItem(file)));
-  return list;
 }
 
 // What the rewrite must keep of the file beyond the entries: the lines the game appended
@@ -59,73 +48,72 @@ std::string entriesText(const NameList& list) {
   return bytes;
 }
 
-// The index of the edited entry in the list as namelist.dat holds it now. When the game has
-// changed the file since it was loaded, the fresh list takes the place of the one in memory
-// and the entry is looked for there by its names (at its old place first). Nothing when it
-// is gone; the operator is told so.
-std::optional<std::size_t> editedEntryIndex(EditorState& state, int entryNumber) {
-  NameList& list = state.nameList;
+// Lines the game appends meanwhile are kept: those already in the file are carried into the
+// new one, and those that reach the old file while the new one is being written are appended
+// to the new one once it has the name. A carried line makes the next check reload the list.
+storage::FileChange nameListChange(const storage::GameDirectory& game, const NameList& list) {
+  storage::FileChange change =
+      storage::wholeFileChange(game, nameListFileName, {}, "rewriteNameList");
+  change.after = entriesText(list) + bytesToCarry(change.before, list.loadedBytes);
+  change.carriesLateLines = true;
+  return change;
+}
+
+// The index of the edited entry in the list as namelist.dat holds it now, the fresh list
+// taking the place of `list` when the game has changed the file since it was loaded; nothing
+// when it is not there, and then `gone` names it if the game took it out.
+std::optional<std::size_t> editedEntryIndex(const storage::GameDirectory& game, NameList& list,
+                                            int entryNumber, NameListEdit& edit) {
   if (entryNumber < 1 || entryNumber > list.nameCount()) return std::nullopt;
   const auto index = static_cast<std::size_t>(entryNumber - 1);
   const NameEntry edited = list.entries[index];
-  NameList fresh = readNameList(state.game);
+  NameList fresh = loadNameList(game);
   if (fresh.loadedBytes == list.loadedBytes) return index;
   list = std::move(fresh);
-  const auto isEdited = [&](std::size_t i) {
-    return list.entries[i].bbsName == edited.bbsName && list.entries[i].alias == edited.alias;
-  };
-  if (index < list.entries.size() && isEdited(index)) return index;
-  for (std::size_t i = 0; i < list.entries.size(); ++i)
-    if (isEdited(i)) return i;
-  console::printWrapped("The game has changed the name list and " + edited.bbsName + nameSeparator +
-                        edited.alias + " is no longer in it;");
-  console::printWrapped("namelist.dat was left as the game wrote it. Press any key.");
-  console::waitKey();
+  if (index < list.entries.size() && list.entries[index] == edited) return index;
+  const auto found = std::find(list.entries.begin(), list.entries.end(), edited);
+  if (found != list.entries.end()) return static_cast<std::size_t>(found - list.entries.begin());
+  edit.gone = edited;
   return std::nullopt;
 }
 
 }  // namespace
 
-void loadNameList(EditorState& state) {
-  state.nameList = readNameList(state.game);
-  state.nameListStale = false;
+NameList loadNameList(const storage::GameDirectory& game) {
+  text::TextFile file = text::textFileOf(
+      game.path(nameListFileName), storage::readDataFile(game, nameListFileName, "openTextFile"));
+  NameList list;
+  list.loadedBytes = file.bytes;
+  while (!text::atEndOfFile(file)) list.entries.push_back(entryFromItem(readTextItem(file)));
+  return list;
 }
 
-// Lines the game appends meanwhile are kept: those already in the file are carried into the
-// new one, and those that reach the old file while the new one is being written are appended
-// to the new one once it has the name. A carried line makes the next check reload the list.
-storage::FileChange nameListChange(const EditorState& state) {
-  storage::FileChange change =
-      storage::wholeFileChange(state.game, nameListFileName, {}, "rewriteNameList");
-  change.after =
-      entriesText(state.nameList) + bytesToCarry(change.before, state.nameList.loadedBytes);
-  change.carriesLateLines = true;
-  return change;
+void noteNameListWritten(NameList& list) {
+  list.loadedBytes = entriesText(list);
 }
 
-void noteNameListWritten(EditorState& state) {
-  state.nameList.loadedBytes = entriesText(state.nameList);
+NameListEdit renamedEntry(const storage::GameDirectory& game, NameList& list, int entryNumber,
+                          const std::string& alias) {
+  NameListEdit edit;
+  if (const auto index = editedEntryIndex(game, list, entryNumber, edit)) {
+    list.entries[*index].alias = alias;
+    edit.change = nameListChange(game, list);
+  }
+  return edit;
 }
 
-std::optional<storage::FileChange> renamedNameList(EditorState& state, int entryNumber,
-                                                   const std::string& alias) {
-  const auto index = editedEntryIndex(state, entryNumber);
-  if (!index) return std::nullopt;
-  state.nameList.entries[*index].alias = alias;
-  return nameListChange(state);
+NameListEdit removedEntry(const storage::GameDirectory& game, NameList& list, int entryNumber) {
+  NameListEdit edit;
+  if (const auto index = editedEntryIndex(game, list, entryNumber, edit)) {
+    std::swap(list.entries[*index], list.entries.back());
+    list.entries.pop_back();
+    edit.change = nameListChange(game, list);
+  }
+  return edit;
 }
 
-std::optional<storage::FileChange> nameListWithout(EditorState& state, int entryNumber) {
-  const auto index = editedEntryIndex(state, entryNumber);
-  if (!index) return std::nullopt;
-  auto& entries = state.nameList.entries;
-  std::swap(entries[*index], entries.back());
-  entries.pop_back();
-  return nameListChange(state);
-}
-
-storage::FileChange nameLineChange(const EditorState& state, const NameEntry& entry) {
-  return storage::appendChange(state.game, nameListFileName, nameLine(entry), "appendNameLine");
+storage::FileChange nameLineChange(const storage::GameDirectory& game, const NameEntry& entry) {
+  return storage::appendChange(game, nameListFileName, nameLine(entry), "appendNameLine");
 }
 
 }  // namespace ordedit

@@ -11,6 +11,7 @@
 #include "namelist.h"
 #include "player_file.h"
 #include "record_openers.h"
+#include "record_scan.h"
 #include "utf8.h"
 
 namespace ordedit {
@@ -77,7 +78,7 @@ void checkValues(const storage::GameDirectory& game, long number, std::string_vi
     if (asStored.accepted()) continue;
     // The weapon and defense letters are typed in lower case and stored in upper case.
     const Ruling lowerCased = ruleOnText(command, ruled, console::lowerCased(value));
-    if (lowerCased.accepted() && lowerCased.value == value) continue;
+    if (lowerCased.accepted() && lowerCased.stored.text == value) continue;
     report.add({playerFileName, "record", number, "refused-value",
                 std::string(command.name) + " " + quoted(value) +
                     " is a value its edit-screen command refuses: " + asStored.refusal});
@@ -95,13 +96,13 @@ void checkRecords(const storage::GameDirectory& game, const NameList& list,
                   cli::FindingReport& report) {
   RecordOpeners openers(list);
   RecordTally tally;
-  RecordScan scan(game);
-  std::string_view record;
-  while (scan.next(record)) {
-    const long number = scan.number();
+  forEachRecord(game, [&](const ScannedRecord& scanned) {
+    const long number = scanned.number;
+    const std::string_view record = scanned.bytes;
     tally.records = number;
-    if (record.size() < recordSize) tally.partialBytes = static_cast<long>(record.size());
-    const std::vector<int> entries = openers.entriesOpening(record);
+    const bool partial = scanned.held.size() < recordSize;
+    if (partial) tally.partialBytes = static_cast<long>(scanned.held.size());
+    const std::vector<int> entries = openers.entriesOpening(scanned.held);
     for (std::size_t i = 1; i < entries.size(); ++i)
       report.add({nameListFileName, "entry", entries[i], "same-record",
                   "opens record " + std::to_string(number) + ", as entry " +
@@ -109,15 +110,14 @@ void checkRecords(const storage::GameDirectory& game, const NameList& list,
     const bool endsData = endsPlayerData(record);
     if (tally.endOfData != 0 && !endsData) ++tally.playersAfterEnd;
     if (tally.endOfData == 0 && endsData) tally.endOfData = number;
-    const bool deleted = isDeletedRecord(record);
-    if (record.size() < recordSize) continue;
-    if (!entries.empty() || deleted)
+    if (partial) return;
+    if (!entries.empty() || isDeletedRecord(record))
       checkValues(game, number, record, report);
     else if (!endsData)
       report.add({playerFileName, "record", number, "unlisted-record",
                   "alias " + quoted(playerFromRecord(record).alias) +
                       " is not deleted, and no name-list entry opens it"});
-  }
+  });
   for (const int entry : openers.entriesOpeningNothing()) {
     const std::string& alias = list.entries[static_cast<std::size_t>(entry - 1)].alias;
     report.add({nameListFileName, "entry", entry, "alias-opens-no-record",
@@ -138,15 +138,13 @@ void checkRecords(const storage::GameDirectory& game, const NameList& list,
 }  // namespace
 
 void checkPlayerFiles(const storage::GameDirectory& game, cli::FindingReport& report) {
-  EditorState state;
-  state.game = game;
-  loadNameList(state);
-  checkNameLines(state.nameList.loadedBytes, report);
-  if (state.nameList.nameCount() > nameListCapacity)
-    report.add({nameListFileName, "", 0, "too-many-entries",
-                "holds " + std::to_string(state.nameList.nameCount()) +
-                    " entries; the game keeps at most 50"});
-  checkRecords(game, state.nameList, report);
+  const NameList list = loadNameList(game);
+  checkNameLines(list.loadedBytes, report);
+  if (list.nameCount() > nameListCapacity)
+    report.add(
+        {nameListFileName, "", 0, "too-many-entries",
+         "holds " + std::to_string(list.nameCount()) + " entries; the game keeps at most 50"});
+  checkRecords(game, list, report);
 }
 
 int runCheck(const cli::SubcommandRun& run) {

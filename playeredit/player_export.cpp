@@ -8,6 +8,7 @@
 #include "namelist.h"
 #include "player_file.h"
 #include "record_openers.h"
+#include "record_scan.h"
 #include "utf8.h"
 
 namespace ordedit {
@@ -116,27 +117,22 @@ constexpr std::size_t outputBlock = std::size_t{1} << 16;
 }  // namespace
 
 void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::ReportOutput& output) {
-  EditorState state;
-  state.game = game;
-  loadNameList(state);
-  RecordOpeners openers(state.nameList);
-  RecordScan scan(game);
+  const NameList list = loadNameList(game);
+  RecordOpeners openers(list);
 
   std::string text;
   if (form == ExportForm::csv) text::appendCsvRow(text, headerRow());
   ExportedRecord exported;
   std::string utf8;
   JsonLine jsonLine;
-  std::string_view record;
-  while (scan.next(record)) {
-    exported.number = scan.number();
-    exported.deleted = isDeletedRecord(record);
-    const std::vector<int> entries = openers.entriesOpening(record);
+  forEachRecord(game, [&](const ScannedRecord& record) {
+    exported.number = record.number;
+    exported.deleted = isDeletedRecord(record.bytes);
+    const std::vector<int> entries = openers.entriesOpening(record.held);
     exported.bbsName.reset();
     if (!entries.empty())
-      exported.bbsName =
-          state.nameList.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
-    loadFromRecord(record, exported.player);
+      exported.bbsName = list.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
+    loadFromRecord(record.bytes, exported.player);
     unpackStatusString(exported.player.statusString, exported.status);
     if (form == ExportForm::csv)
       appendCsv(text, exported, utf8);
@@ -146,7 +142,7 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
       output.write(text);
       text.clear();
     }
-  }
+  });
   output.write(text);
   output.finish();
 }

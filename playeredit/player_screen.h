@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "field_commands.h"
-#include "state.h"
+#include "player_record.h"
 
 namespace ordedit {
 

@@ -1,18 +1,18 @@
 #include "player_set.h"
 
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "fatal_error.h"
 #include "field_commands.h"
-#include "files.h"
 #include "namelist.h"
 #include "ordedit.h"
 #include "player_file.h"
 #include "report_output.h"
 #include "save_player.h"
-#include "usage.h"
 #include "utf8.h"
 
 namespace ordedit {
@@ -41,18 +41,18 @@ std::string* heldValue(std::string_view name, PlayerRecord& player, StatusFields
   return nullptr;
 }
 
-std::optional<std::string> applyValue(EditorState& state, StatusFields& status,
+std::optional<std::string> applyValue(const storage::GameDirectory& game, RecordVisit& visit,
                                       const std::string& name, const std::string& value) {
-  PlayerRecord& player = state.currentPlayer;
   const FieldCommand* command = fieldCommandNamed(name);
-  const std::string* held = heldValue(name, player, status);
+  const std::string* held = heldValue(name, visit.edited, visit.status);
   if (!command && !held)
     throw base::FatalError("No field " + name + " (the fields are export's column names)", where);
   const auto text = text::cp437FromUtf8(value);
   if (!text) return "holds a character that code page 437 has no glyph for";
-  if (*text == (command ? currentValue(*command, player, status) : *held)) return std::nullopt;
+  if (*text == (command ? currentValue(*command, visit.edited, visit.status) : *held))
+    return std::nullopt;
   if (!command) return "no command of the edit screen changes it";
-  return applyFieldText(*command, *text, player, status, state.game, state.foundRecordNumber);
+  return applyFieldText(*command, *text, game, visit);
 }
 
 bool sameRecord(const PlayerRecord& before, const PlayerRecord& after, const StatusFields& status) {
@@ -77,75 +77,92 @@ void appendValue(std::string& out, std::string_view name, const std::string& bef
 }
 
 // Every field and status value, each change shown as before -> after.
-std::string recordText(const PlayerChange& change, const PlayerRecord& after) {
+std::string recordText(const RecordVisit& visit) {
   std::string out;
   for (const RecordField& field : recordFields)
-    appendValue(out, field.name, change.before.*field.member,
-                field.member == &PlayerRecord::statusString ? packStatusString(change.status)
-                                                            : after.*field.member);
-  const StatusFields statusBefore = unpackStatusString(change.before.statusString);
+    appendValue(out, field.name, visit.loaded.*field.member,
+                field.member == &PlayerRecord::statusString ? packStatusString(visit.status)
+                                                            : visit.edited.*field.member);
+  const StatusFields statusBefore = unpackStatusString(visit.loaded.statusString);
   for (const StatusSubField& subField : statusSubFields)
-    appendValue(out, subField.name, statusBefore.*subField.member, change.status.*subField.member);
+    appendValue(out, subField.name, statusBefore.*subField.member, visit.status.*subField.member);
   return out;
 }
 
 }  // namespace
 
-PlayerChange changePlayer(EditorState& state, const std::vector<std::string>& arguments) {
+PlayerChange changePlayer(const storage::GameDirectory& game,
+                          const std::vector<std::string>& arguments) {
   if (arguments.size() < 2)
     throw base::FatalError("Give an alias and at least one FIELD=VALUE", where);
   const auto alias = text::cp437FromUtf8(arguments[0]);
-  loadNameList(state);
-  state.selectedEntry = alias ? nameEntryOf(state.nameList, *alias) : 0;
-  if (state.selectedEntry == 0)
-    throw base::FatalError("No entry of the name list has the alias " + arguments[0],
-                           base::locationOf(where, state.game.path(nameListFileName)));
-  if (!findPlayerByAlias(state, *alias))
-    throw base::FatalError("No player record found for " + arguments[0],
-                           base::locationOf(where, state.game.path(playerFileName)));
-  state.loadedPlayer = state.currentPlayer;  // what the save merges the game's changes with
   PlayerChange change;
-  change.before = state.currentPlayer;
-  change.status = unpackStatusString(state.currentPlayer.statusString);
+  change.nameList = loadNameList(game);
+  change.entryNumber = alias ? nameEntryOf(change.nameList, *alias) : 0;
+  if (change.entryNumber == 0)
+    throw base::FatalError(
+        "No entry of " + game.path(nameListFileName) + " has the alias " + arguments[0], where);
+  std::optional<FoundRecord> found = findRecord(game, *alias);
+  if (!found)
+    throw base::FatalError(
+        "No player record found for " + arguments[0] + " in " + game.path(playerFileName), where);
+  change.visit = visitOf(std::move(*found));
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const std::size_t equals = argument.find('=');
     if (equals == std::string::npos) throw base::FatalError("Not FIELD=VALUE: " + argument, where);
     const std::string name = argument.substr(0, equals);
-    if (auto refusal = applyValue(state, change.status, name, argument.substr(equals + 1)))
+    if (auto refusal = applyValue(game, change.visit, name, argument.substr(equals + 1)))
       change.refusals.push_back(name + ": " + *refusal);
   }
-  change.changesSomething = !sameRecord(change.before, state.currentPlayer, change.status);
+  RecordVisit& visit = change.visit;
+  // The name list is rewritten only for an alias that is not the one the record was opened
+  // with, however the values on the way went.
+  visit.aliasChanged = visit.edited.alias != visit.loaded.alias;
+  change.changesSomething = !sameRecord(visit.loaded, visit.edited, visit.status);
   return change;
 }
 
+std::vector<std::string> saveOutcomeLines(const SaveOutcome& outcome, const RecordVisit& visit) {
+  std::vector<std::string> lines = outcome.recovered;
+  if (outcome.entryGone) {
+    const auto sentences = entryGoneText(*outcome.entryGone);
+    lines.push_back(text::utf8FromCp437(sentences[0] + " " + sentences[1]));
+  }
+  if (outcome.result == SaveResult::recordTaken) {
+    lines.push_back(text::utf8FromCp437(recordTakenText(visit)));
+    return lines;
+  }
+  for (const MergeConflict& conflict : outcome.conflicts)
+    lines.push_back(text::utf8FromCp437(conflictText(conflict)));
+  return lines;
+}
+
 int runSet(const cli::SubcommandRun& run) {
-  EditorState state;
-  state.game = run.game;
-  PlayerChange change = changePlayer(state, run.choice.arguments);
+  PlayerChange change = changePlayer(run.game, run.choice.arguments);
   if (change.refusals.empty() && change.changesSomething && !run.choice.dryRun) {
     // Backed up as at a start, which may finish a save a kill interrupted: then afresh.
     for (const std::string& line : backUpPlayerFiles(run.game, run.choice.keep).lines)
       run.note(line);
-    state = EditorState{};
-    state.game = run.game;
-    change = changePlayer(state, run.choice.arguments);
+    change = changePlayer(run.game, run.choice.arguments);
   }
-  for (const std::string& refusal : change.refusals)
-    std::fprintf(stderr, "%s set: %s\n", info.name, refusal.c_str());
+  for (const std::string& refusal : change.refusals) run.note(refusal);
   if (!change.refusals.empty()) return refusedStatus;
 
-  const long recordNumber = state.foundRecordNumber;
-  const PlayerRecord after = state.currentPlayer;
-  std::string header = "players.dat record " + std::to_string(recordNumber);
-  if (!change.changesSomething)
+  const RecordVisit& visit = change.visit;
+  std::string header = std::string(playerFileName) + " record " + std::to_string(visit.number);
+  if (!change.changesSomething) {
     header += ": nothing to change";
-  else if (run.choice.dryRun)
+  } else if (run.choice.dryRun) {
     header += " (dry run, nothing written)";
-  else if (!saveActivePlayer(state, change.status, after.alias != change.before.alias))
-    return cli::subcommandErrorStatus;  // the record holds another player now, as reported
+  } else {
+    const SaveOutcome outcome =
+        saveActivePlayer(run.game, change.nameList, change.entryNumber, visit);
+    for (const std::string& line : saveOutcomeLines(outcome, visit)) run.note(line);
+    if (outcome.result == SaveResult::recordTaken) return cli::subcommandErrorStatus;
+  }
   cli::ReportOutput output;
-  output.write(header + "\n" + recordText(change, after));
+  output.write(header + "\n" + recordText(visit));
   output.finish();
   return 0;
 }

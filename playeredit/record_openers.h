@@ -1,5 +1,5 @@
 // Which name-list entry opens each record of players.dat, found in one pass over the records in
-// file order by the rules of findPlayerByAlias: the first record whose alias matches, none
+// file order by the rules of findRecord: the first record whose alias matches, none
 // after the record that ends the player data, none for an empty alias.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "state.h"
+#include "namelist.h"
 
 namespace ordedit {
 

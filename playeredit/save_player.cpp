@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <string>
 #include <utility>
-#include <vector>
 
-#include "console.h"
-#include "keyboard.h"
-#include "namelist.h"
-#include "record_merge.h"
+#include "game_lock.h"
+#include "player_file.h"
 #include "save_changes.h"
 
 namespace ordedit {
@@ -16,9 +13,7 @@ namespace ordedit {
 namespace {
 
 bool holdsEntry(const NameList& list, const NameEntry& entry) {
-  return std::any_of(list.entries.begin(), list.entries.end(), [&](const NameEntry& held) {
-    return held.bbsName == entry.bbsName && held.alias == entry.alias;
-  });
+  return std::find(list.entries.begin(), list.entries.end(), entry) != list.entries.end();
 }
 
 // Thrown from inside the transaction, before it writes anything: the record the save would
@@ -27,92 +22,91 @@ struct RecordTakenMeanwhile {};
 
 // The record as the merge gives it from what players.dat holds for it just before the write;
 // the values that both sides changed go to `conflicts`.
-FinalRecord mergedRecord(const EditorState& state, std::vector<MergeConflict>& conflicts) {
-  return [&state, &conflicts](std::string_view stored) {
+FinalRecord mergedRecord(const PlayerRecord& loaded, const PlayerRecord& edited,
+                         std::vector<MergeConflict>& conflicts) {
+  return [&loaded, &edited, &conflicts](std::string_view stored) {
     const PlayerRecord now = playerFromRecord(stored);
-    if (now.alias != state.loadedPlayer.alias) throw RecordTakenMeanwhile{};
-    MergedPlayer merged = mergePlayer(state.loadedPlayer, state.currentPlayer, now);
+    if (now.alias != loaded.alias) throw RecordTakenMeanwhile{};
+    MergedPlayer merged = mergePlayer(loaded, edited, now);
     conflicts = std::move(merged.conflicts);
     return recordBytes(merged.record);
   };
 }
 
-void reportConflicts(const std::vector<MergeConflict>& conflicts) {
-  if (conflicts.empty()) return;
-  for (const auto& conflict : conflicts)
-    console::printText(std::string(playerFileName) + " changed " + std::string(conflict.field) +
-                           " to \"" + conflict.gameValue + "\" meanwhile; saved \"" +
-                           conflict.savedValue + "\".",
-                       console::endLine);
-  console::printText("Press any key.", console::endLine);
-  console::waitKey();
+// The transaction, under the lock its plan was made under: the name list's change, if any,
+// and the visit's record as merged, written all or nothing. The merge runs before anything is
+// written, so a record taken meanwhile leaves both files untouched.
+void saveMerged(const storage::LockedGame& locked, const storage::GameDirectory& game,
+                std::optional<storage::FileChange> nameList, const RecordVisit& visit,
+                SaveOutcome& outcome) {
+  PlayerRecord edited = visit.edited;
+  edited.statusString = packStatusString(visit.status);
+  std::vector<storage::FileChange> changes;
+  if (nameList) changes.push_back(std::move(*nameList));
+  try {
+    changes.push_back(
+        recordChange(game, visit.number, mergedRecord(visit.loaded, edited, outcome.conflicts)));
+  } catch (const RecordTakenMeanwhile&) {
+    outcome.result = SaveResult::recordTaken;
+    return;
+  }
+  storage::saveChanges(locked.lock, changes, "savePlayer");
 }
 
-// The save's transaction with the merged record; then the conflicts are shown. Gives whether
-// anything was written. When the record holds another player now, the operator is told, and
-// the name list in memory (which may show a rename or removal that was not written) is read
-// again before the list is next shown.
-bool saveMerged(EditorState& state, const storage::GameLock& lock,
-                std::optional<storage::FileChange> nameList, long recordNumber) {
-  std::vector<MergeConflict> conflicts;
-  try {
-    savePlayerTransaction(state, lock, std::move(nameList), recordNumber,
-                          mergedRecord(state, conflicts));
-  } catch (const RecordTakenMeanwhile&) {
-    state.nameListStale = true;
-    console::printText("Record " + std::to_string(recordNumber) + " no longer holds " +
-                           state.loadedPlayer.alias + "; nothing was saved. Press any key.",
-                       console::endLine);
-    console::waitKey();
-    return false;
-  }
-  reportConflicts(conflicts);
-  return true;
+// The lock for a save; a save a kill interrupted is finished first, and the outcome says so.
+storage::LockedGame lockRecovering(const storage::GameDirectory& game, SaveOutcome& outcome) {
+  storage::LockedGame locked = storage::lockForSaving(game, playerFiles);
+  outcome.recovered = std::move(locked.recovered);
+  return locked;
 }
 
 }  // namespace
 
 // The record is written even when nothing changed. The changes are planned under the lock, on
 // what the files hold once every other tool's save is done.
-bool saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged) {
-  const storage::LockedGame locked = storage::lockForSaving(state.game, playerFiles);
-  console::showLines(locked.recovered, false);
-  const storage::GameLock& lock = locked.lock;
-  std::optional<storage::FileChange> nameList;
-  if (aliasChanged)
-    nameList = state.currentPlayer.alias == deletedMarker
-                   ? nameListWithout(state, state.selectedEntry)
-                   : renamedNameList(state, state.selectedEntry, state.currentPlayer.alias);
-  state.currentPlayer.statusString = packStatusString(status);
-  const bool listChanged = nameList.has_value();
-  const bool saved = saveMerged(state, lock, std::move(nameList), state.foundRecordNumber);
-  if (saved && listChanged) noteNameListWritten(state);
-  return saved;
+SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list, int entryNumber,
+                             const RecordVisit& visit) {
+  SaveOutcome outcome;
+  const storage::LockedGame locked = lockRecovering(game, outcome);
+  NameListEdit edit;
+  if (visit.aliasChanged)
+    edit = visit.edited.alias == deletedMarker
+               ? removedEntry(game, list, entryNumber)
+               : renamedEntry(game, list, entryNumber, visit.edited.alias);
+  outcome.entryGone = std::move(edit.gone);
+  const bool listChanged = edit.change.has_value();
+  saveMerged(locked, game, std::move(edit.change), visit, outcome);
+  if (outcome.result == SaveResult::saved && listChanged) noteNameListWritten(list);
+  return outcome;
 }
 
 // When the name list already holds the very line (left by an older reactivation whose record
 // save failed), it is not added twice: reviving the record again completes that reactivation.
-void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusFields& status,
-                       long recordNumber) {
-  const storage::LockedGame locked = storage::lockForSaving(state.game, playerFiles);
-  console::showLines(locked.recovered, false);
-  const storage::GameLock& lock = locked.lock;
-  loadNameList(state);  // as it is now, another tool's saves included
+SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVisit& visit,
+                              const NameEntry& entry) {
+  SaveOutcome outcome;
+  const storage::LockedGame locked = lockRecovering(game, outcome);
   std::optional<storage::FileChange> nameLine;
-  if (!holdsEntry(state.nameList, entry)) nameLine = nameLineChange(state, entry);
-  state.currentPlayer.statusString = packStatusString(status);
-  state.nameListStale = true;
-  saveMerged(state, lock, std::move(nameLine), recordNumber);
+  // The list as it is now, another tool's saves included.
+  if (!holdsEntry(loadNameList(game), entry)) nameLine = nameLineChange(game, entry);
+  saveMerged(locked, game, std::move(nameLine), visit, outcome);
+  return outcome;
 }
 
-void savePlayerTransaction(EditorState& state, const storage::GameLock& lock,
-                           std::optional<storage::FileChange> nameList, long recordNumber,
-                           const FinalRecord& finalRecord) {
-  std::vector<storage::FileChange> changes;
-  if (nameList) changes.push_back(std::move(*nameList));
-  changes.push_back(recordChange(state, recordNumber, finalRecord));
-  storage::saveChanges(lock, changes, "savePlayer");
-  clearPlayerRecord(state.currentPlayer);
+std::string recordTakenText(const RecordVisit& visit) {
+  return "Record " + std::to_string(visit.number) + " no longer holds " + visit.loaded.alias +
+         "; nothing was saved.";
+}
+
+std::string conflictText(const MergeConflict& conflict) {
+  return std::string(playerFileName) + " changed " + std::string(conflict.field) + " to \"" +
+         conflict.gameValue + "\" meanwhile; saved \"" + conflict.savedValue + "\".";
+}
+
+std::array<std::string, 2> entryGoneText(const NameEntry& entry) {
+  return {"The game has changed the name list and " + entry.bbsName + " ~" + entry.alias +
+              " is no longer in it;",
+          std::string(nameListFileName) + " was left as the game wrote it."};
 }
 
 }  // namespace ordedit

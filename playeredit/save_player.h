@@ -2,37 +2,54 @@
 // changed, and the record at its own number) and a revived player's (a new name-list line, and
 // the record of the deleted player). Each is one transaction: both files or neither. Inside it,
 // just before the write, the record is read again: when the game has given it to another alias
-// since loadedPlayer was loaded, nothing is written and the operator is told so; when the game
-// has changed it, what it wrote is merged with the operator's changes (record_merge.h), and the
-// values that both changed are shown after the save.
+// since the visit opened it, nothing is written; when the game has changed it, what it wrote is
+// merged with the operator's changes (record_merge.h). A save presents nothing: it gives back
+// its outcome, and the screen or the command line shows it.
 #pragma once
 
+#include <array>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "game_lock.h"
-#include "player_file.h"
-#include "save_journal.h"
-#include "state.h"
+#include "game_directory.h"
+#include "namelist.h"
+#include "record_merge.h"
+#include "record_visit.h"
 
 namespace ordedit {
 
-// Saves currentPlayer at foundRecordNumber with `status` packed into it; when `aliasChanged`,
-// also renames entry selectedEntry of the name list, or removes it for the deleted marker.
-// Gives whether it was written (not when the record holds another player now).
-bool saveActivePlayer(EditorState& state, const StatusFields& status, bool aliasChanged);
+enum class SaveResult {
+  saved,        // both files, or the record alone
+  recordTaken,  // the record holds another alias now: nothing was written
+};
+
+struct SaveOutcome {
+  SaveResult result = SaveResult::saved;
+  // The lines of a save a kill interrupted, finished or undone first under the lock.
+  std::vector<std::string> recovered = {};
+  // The edited entry, no longer in namelist.dat: the file was left as the game wrote it (and the
+  // record still saved).
+  std::optional<NameEntry> entryGone = {};
+  std::vector<MergeConflict> conflicts = {};  // values the game and the operator both changed
+};
+
+// Saves the visit's record at its number, its status packed into it; when the alias changed,
+// also renames entry `entryNumber` of `list`, or removes it for the deleted marker. `list` is
+// then as the save left it: renamed, or namelist.dat's fresh content when the game changed the
+// file. Refusals and file errors are thrown as FatalError, with both files as they were.
+SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list, int entryNumber,
+                             const RecordVisit& visit);
 
 // Adds the entry's line to namelist.dat (unless the list already holds that very line) and
-// saves currentPlayer, with `status` packed into it, as record `recordNumber`. Sets
-// nameListStale.
-void saveRevivedPlayer(EditorState& state, const NameEntry& entry, const StatusFields& status,
-                       long recordNumber);
+// saves the visit's record, its status packed into it, at its number.
+SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVisit& visit,
+                              const NameEntry& entry);
 
-// The transaction both saves end in, under the lock its plan was made under: the name list's
-// change, if any, and record `recordNumber` as `finalRecord` gives it, written all or nothing;
-// then currentPlayer is cleared. `finalRecord` runs before anything is written, so what it
-// throws leaves both files untouched. Throws FatalError with both files as they were.
-void savePlayerTransaction(EditorState& state, const storage::GameLock& lock,
-                           std::optional<storage::FileChange> nameList, long recordNumber,
-                           const FinalRecord& finalRecord);
+// The words of an outcome, the same on the screens and on the command line.
+std::string recordTakenText(const RecordVisit& visit);  // "Record 1 no longer holds Alice; ..."
+std::string conflictText(const MergeConflict& conflict);
+// Two sentences: that the entry is gone, and that the file was left alone.
+std::array<std::string, 2> entryGoneText(const NameEntry& entry);
 
 }  // namespace ordedit

@@ -27,8 +27,6 @@ struct ConsoleState {
   // info.dat's first line, and how many backup generations a start keeps (none: the default).
   std::optional<std::string> chosenGameDirectory;
   std::optional<int> keptGenerations;
-  // A subcommand runs without a terminal: every wait for a key is answered at once by Enter.
-  bool withoutKeyboard = false;
 };
 
 ConsoleState& state();

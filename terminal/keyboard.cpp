@@ -10,7 +10,6 @@ namespace {
 // Blocks until at least one key is pending, showing the screen first.
 void waitUntilKeyPending() {
   auto& keys = state().pendingKeys;
-  if (keys.empty() && state().withoutKeyboard) keys.emplace_back("\r");
   while (keys.empty()) {
     terminalPresent(screen());
     terminalFetchKeys(keys, true);

@@ -76,7 +76,7 @@ std::string readUnquoted(TextFile& file, bool endsAtSpace) {
 
 void requireMoreInput(const TextFile& file, const char* where) {
   if (atEndOfFile(file))
-    throw base::FatalError("Input past end of file", base::locationOf(where, file.path));
+    throw base::FatalError("Input past end of file", base::locationOf(where, file.path), file.path);
 }
 
 }  // namespace
@@ -128,7 +128,7 @@ float readNumberItem(TextFile& file) {
   const std::string raw = at(file, '"') ? readQuoted(file) : readUnquoted(file, true);
   const ParsedNumber number = parseNumber(raw);
   if (number.status == NumberStatus::overflow)
-    throw base::FatalError("Overflow", base::locationOf("readNumberItem", file.path));
+    throw base::FatalError("Overflow", base::locationOf("readNumberItem", file.path), file.path);
   if (number.status == NumberStatus::notANumber) return numericValue(raw);
   return number.value;
 }

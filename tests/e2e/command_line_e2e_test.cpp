@@ -161,14 +161,22 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {e, {"export"}, 0, "record,deleted,bbsName,alias,", ""},
       {e, {"export", "--json"}, 0, "{\"record\":1,\"deleted\":false,\"bbsName\":\"Sysop One\"", ""},
       {e, {"export", "--csv"}, 2, "", "--csv"},
-      {e, {"export", "--output", "no/such/dir/players.csv"}, 2, "", "Path not found"},
+      {e,
+       {"export", "--output", "no/such/dir/players.csv"},
+       2,
+       "",
+       "ordedit export: Path not found: no/such/dir/players.csv\n"},
       {m, {"export"}, 0, "level,number,name\r\n1,1,Goblin\r\n", ""},
       {m, {"export", "--json"}, 0, "{\"level\":1,\"number\":1,\"name\":\"Goblin\"}\n", ""},
       // set: refusals and dry runs write nothing
       {e, {"set"}, 2, "", "alias"},
       {e, {"set", "Gandalf", "kills=1000"}, 1, "", "kills: Invalid data"},
       {e, {"set", "Gandalf", "kills=12", "--dry-run"}, 0, "players.dat record 1 (dry run", ""},
-      {e, {"set", "Saruman", "kills=12"}, 2, "", "Saruman"},
+      {e,
+       {"set", "Saruman", "kills=12"},
+       2,
+       "",
+       "ordedit set: No entry of game/namelist.dat has the alias Saruman\n"},
       {e, {"set", "Gandalf", "wizardry=9"}, 2, "", "wizardry"},
       {m, {"set", "1", "delete", "1"}, 1, "", "at least one monster"},
       {m, {"set", "13", "add", "Orc"}, 2, "", "No level 13"},
@@ -194,7 +202,8 @@ TEST(CommandLineE2ETest, WithoutInfoDatOrWithFindingsTheStatusSaysSo) {
   game.write("players.dat", std::string(240, 'x') + "short");
   expectRun({ordeditPath, {"check"}, 1, "players.dat record 1: alias", ""}, game.root());
   fs::remove(game.root() / "info.dat");
-  expectRun({ordeditPath, {"check"}, 2, "", "File not found"}, game.root());
+  expectRun({ordeditPath, {"check"}, 2, "", "ordedit check: File not found: info.dat\n"},
+            game.root());
   expectRun({ordmonPath, {"export"}, 2, "", "info.dat"}, game.root());
   expectRun({ordmonPath, {"check", "--game", "game"}, 0, "check: no findings", ""}, game.root());
 }

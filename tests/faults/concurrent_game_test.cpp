@@ -15,17 +15,18 @@
 #include <cerrno>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console.h"
-#include "deleted_records.h"
 #include "namelist.h"
 #include "player_file.h"
+#include "record_visit.h"
 #include "save_player.h"
 #include "session.h"
-#include "state.h"
 
 namespace {
 
@@ -114,8 +115,8 @@ void playEditorsPlayer(const std::string& players, int number, int turn) {
   _exit(0);
 }
 
-int indexOfAlias(const ordedit::EditorState& state, const std::string& alias) {
-  const auto& entries = state.nameList.entries;
+int indexOfAlias(const ordedit::NameList& list, const std::string& alias) {
+  const auto& entries = list.entries;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].alias == alias) return static_cast<int>(i) + 1;
   return 0;
@@ -133,41 +134,46 @@ struct GamePlaying {
   }
 };
 
-// The record is on the screen: kept as loaded, its status unpacked, and the game plays it.
-ordedit::StatusFields openOnScreen(ordedit::EditorState& state, const GamePlaying& game,
-                                   int number) {
-  state.loadedPlayer = state.currentPlayer;
+// The record is on the screen: opened as found, and the game plays it.
+ordedit::RecordVisit openOnScreen(std::optional<ordedit::FoundRecord> found,
+                                  const GamePlaying& game, int number) {
+  ordedit::RecordVisit visit;
+  if (found) visit = ordedit::visitOf(std::move(*found));
   game.whileOnScreen(number);
-  return ordedit::unpackStatusString(state.currentPlayer.statusString);
+  return visit;
 }
 
 // Rename, delete and revive player `number`, each as its screen saves it.
-void editPlayer(ordedit::EditorState& state, const GamePlaying& game, int number) {
+void editPlayer(const storage::GameDirectory& dir, const GamePlaying& game, int number) {
   const std::string renamed = "Ren" + std::to_string(number);
-  ordedit::loadNameList(state);
-  state.selectedEntry = indexOfAlias(state, editorAlias(number));
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, editorAlias(number)));
-  ordedit::StatusFields status = openOnScreen(state, game, number);
-  state.currentPlayer.alias = renamed;
-  state.currentPlayer.guardName = "Editor";
-  ordedit::saveActivePlayer(state, status, true);
+  ordedit::NameList list = ordedit::loadNameList(dir);
+  int entry = indexOfAlias(list, editorAlias(number));
+  auto found = ordedit::findRecord(dir, editorAlias(number));
+  ASSERT_TRUE(found);
+  ordedit::RecordVisit visit = openOnScreen(std::move(found), game, number);
+  visit.edited.alias = renamed;
+  visit.edited.guardName = "Editor";
+  visit.aliasChanged = true;
+  ordedit::saveActivePlayer(dir, list, entry, visit);
 
-  ordedit::loadNameList(state);
-  state.selectedEntry = indexOfAlias(state, renamed);
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, renamed));
-  status = openOnScreen(state, game, number);
-  state.currentPlayer.alias = "DELETED2";
-  ordedit::saveActivePlayer(state, status, true);
+  list = ordedit::loadNameList(dir);
+  entry = indexOfAlias(list, renamed);
+  found = ordedit::findRecord(dir, renamed);
+  ASSERT_TRUE(found);
+  visit = openOnScreen(std::move(found), game, number);
+  visit.edited.alias = "DELETED2";
+  visit.aliasChanged = true;
+  ordedit::saveActivePlayer(dir, list, entry, visit);
 
   // The deleted-record screen steps to it: the only deleted record.
   const std::string revived = "Rev" + std::to_string(number);
-  ordedit::startDeletedBrowsing(state);
-  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
-  ASSERT_EQ(ordedit::deletedRecordOnScreen(state), number);
-  status = openOnScreen(state, game, number);
-  state.currentPlayer.alias = revived;
-  status.daysSinceLastPlay = "0";
-  ordedit::saveRevivedPlayer(state, {revived + " Person", revived}, status, number);
+  found = ordedit::nearestDeleted(dir, 0, ordedit::Direction::forward);
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->number, number);
+  visit = openOnScreen(std::move(found), game, number);
+  visit.edited.alias = revived;
+  visit.status.daysSinceLastPlay = "0";
+  ordedit::saveRevivedPlayer(dir, visit, {revived + " Person", revived});
 }
 
 TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
@@ -208,10 +214,10 @@ TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {
   close(played[1]);
   close(report[1]);
 
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(dir.prefix());
+  const storage::GameDirectory editorGame(dir.prefix());
   const GamePlaying gamePlaying{play[1], played[0]};
-  for (int number = 1; number <= editorPlayers; ++number) editPlayer(state, gamePlaying, number);
+  for (int number = 1; number <= editorPlayers; ++number)
+    editPlayer(editorGame, gamePlaying, number);
 
   close(stop[1]);
   close(play[1]);

@@ -27,6 +27,7 @@
 #include "namelist.h"
 #include "player_file.h"
 #include "player_records.h"
+#include "record_visit.h"
 #include "save_changes.h"
 #include "save_journal.h"
 #include "save_player.h"
@@ -85,15 +86,12 @@ constexpr std::array<Writer, 3> writers{{
      "old content\r\n", "new content\r\n"},
     {"the edit screen's rename", "namelist.dat",
      [](const test_support::GameDirectory& dir) {
-       ordedit::EditorState state;
-       state.game = storage::GameDirectory(dir.prefix());
-       ordedit::loadNameList(state);
-       state.selectedEntry = 1;
-       ordedit::findPlayerByAlias(state, "Ann");
-       state.loadedPlayer = state.currentPlayer;
-       state.currentPlayer.alias = "Annie";
-       ordedit::saveActivePlayer(
-           state, ordedit::unpackStatusString(state.currentPlayer.statusString), true);
+       const storage::GameDirectory game(dir.prefix());
+       ordedit::NameList list = ordedit::loadNameList(game);
+       ordedit::RecordVisit visit = ordedit::visitOf(ordedit::findRecord(game, "Ann").value());
+       visit.edited.alias = "Annie";
+       visit.aliasChanged = true;
+       ordedit::saveActivePlayer(game, list, 1, visit);
      },
      "Ann Smith ~Ann\r\n", "Ann Smith ~Annie\r\n", true,
      [](const test_support::GameDirectory& dir) {

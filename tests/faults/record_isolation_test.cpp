@@ -6,12 +6,14 @@
 
 #include <iostream>
 #include <string>
+#include <utility>
 
+#include "namelist.h"
 #include "player_file.h"
 #include "player_records.h"
+#include "record_visit.h"
 #include "save_player.h"
 #include "session.h"
-#include "state.h"
 
 namespace {
 
@@ -37,15 +39,15 @@ TEST(RecordIsolationTest, SavingRecordKChangesOnlyTheBytesOfRecordK) {
     test_support::GameDirectory dir;
     const std::string before = playersFile();
     dir.write("players.dat", before);
-    ordedit::EditorState state;
-    state.game = storage::GameDirectory(dir.prefix());
+    const storage::GameDirectory game(dir.prefix());
 
-    ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Player" + std::to_string(number)));
-    ASSERT_EQ(state.foundRecordNumber, number);
-    state.loadedPlayer = state.currentPlayer;
-    state.currentPlayer.guardName = "Changed";
-    ordedit::saveActivePlayer(state, ordedit::unpackStatusString(state.currentPlayer.statusString),
-                              false);
+    auto found = ordedit::findRecord(game, "Player" + std::to_string(number));
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->number, number);
+    ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));
+    visit.edited.guardName = "Changed";
+    ordedit::NameList list;
+    ordedit::saveActivePlayer(game, list, 0, visit);
 
     const std::string after = dir.read("players.dat");
     std::string expected = before;

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console.h"
@@ -24,6 +25,7 @@
 #include "namelist.h"
 #include "ordedit.h"
 #include "player_file.h"
+#include "record_visit.h"
 #include "save_changes.h"
 #include "save_journal.h"
 #include "save_player.h"
@@ -87,15 +89,14 @@ void recoverAsOrdedit(const test_support::GameDirectory& dir) {
 
 // The edit screen's save of Ann renamed Annie: the name list and her record.
 void renameAnn(const test_support::GameDirectory& dir) {
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(dir.prefix());
-  ordedit::loadNameList(state);
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Ann"));
-  state.loadedPlayer = state.currentPlayer;
-  state.selectedEntry = 1;
-  state.currentPlayer.alias = "Annie";
-  ordedit::saveActivePlayer(state, ordedit::unpackStatusString(state.currentPlayer.statusString),
-                            true);
+  const storage::GameDirectory game(dir.prefix());
+  ordedit::NameList list = ordedit::loadNameList(game);
+  auto found = ordedit::findRecord(game, "Ann");
+  ASSERT_TRUE(found);
+  ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));
+  visit.edited.alias = "Annie";
+  visit.aliasChanged = true;
+  ordedit::saveActivePlayer(game, list, 1, visit);
 }
 
 // The words of a text, one space between each: a message broken over two rows still matches.

@@ -18,18 +18,18 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "command.h"
 #include "console.h"
-#include "deleted_records.h"
 #include "files.h"
 #include "game_directory.h"
 #include "level_file.h"
 #include "namelist.h"
 #include "player_file.h"
+#include "record_visit.h"
 #include "save_player.h"
 #include "screen.h"
-#include "state.h"
 #include "terminal.h"
 
 extern "C" void ordFaultArm(int on);
@@ -72,24 +72,19 @@ void backUpMonsters(const Arguments& arguments) {
   backUp(arguments, level, level + "a");
 }
 
-ordedit::EditorState stateOf(const Arguments& arguments) {
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(arguments.prefix);
-  ordedit::loadNameList(state);
-  return state;
-}
-
 // The edit screen's save without a new alias: the record of the player of record NUMBER alone,
 // found by its alias as the list opens it, with new values in every other field.
 void saveRecord(const Arguments& arguments) {
-  ordedit::EditorState state = stateOf(arguments);
+  const storage::GameDirectory game(arguments.prefix);
+  ordedit::NameList list = ordedit::loadNameList(game);
   std::string alias;
-  ordedit::RecordScan scan(state.game);
-  for (std::string_view record; scan.next(record);)
-    if (scan.number() == arguments.number) alias = ordedit::playerFromRecord(record).alias;
-  if (!ordedit::findPlayerByAlias(state, alias)) return;
-  state.loadedPlayer = state.currentPlayer;  // as the edit screen keeps it for the save
-  ordedit::PlayerRecord& player = state.currentPlayer;
+  ordedit::forEachRecord(game, [&](const ordedit::ScannedRecord& record) {
+    if (record.number == arguments.number) alias = ordedit::playerFromRecord(record.bytes).alias;
+  });
+  auto found = ordedit::findRecord(game, alias);
+  if (!found) return;
+  ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));  // as the edit screen opens it
+  ordedit::PlayerRecord& player = visit.edited;
   player.moneyOnHand = " 4321";
   player.moneyInStash = " 0";
   player.sex = "F";
@@ -106,25 +101,25 @@ void saveRecord(const Arguments& arguments) {
   player.guardName = "Grimsby";
   player.bribe = " 250";
   player.recordTail = std::string(ordedit::recordTailWidth, 'T');
-  ordedit::StatusFields status = ordedit::unpackStatusString(player.statusString);
-  status.bedpostNotches = "12";
+  visit.status.bedpostNotches = "12";
   ordFaultArm(1);
-  ordedit::saveActivePlayer(state, status, false);
+  ordedit::saveActivePlayer(game, list, 0, visit);
   ordFaultArm(0);
 }
 
 // The save sequence of the edit screen for entry 1 (Alice, record 1) given a new alias: the
 // name list and the record, one transaction.
 void saveWithAlias(const Arguments& arguments, std::string_view alias) {
-  ordedit::EditorState state = stateOf(arguments);
-  ordedit::findPlayerByAlias(state, state.nameList.entries.front().alias);
-  state.loadedPlayer = state.currentPlayer;  // as the edit screen keeps it for the save
-  state.selectedEntry = 1;
-  state.currentPlayer.alias = alias;
-  state.currentPlayer.hitPoints = " 99";
-  const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
+  const storage::GameDirectory game(arguments.prefix);
+  ordedit::NameList list = ordedit::loadNameList(game);
+  ordedit::RecordVisit visit;
+  if (auto found = ordedit::findRecord(game, list.entries.front().alias))
+    visit = ordedit::visitOf(std::move(*found));  // as the edit screen opens it
+  visit.edited.alias = alias;
+  visit.edited.hitPoints = " 99";
+  visit.aliasChanged = true;
   ordFaultArm(1);
-  ordedit::saveActivePlayer(state, status, true);
+  ordedit::saveActivePlayer(game, list, 1, visit);
   ordFaultArm(0);
 }
 
@@ -138,15 +133,14 @@ void deletePlayer(const Arguments& arguments) {
 // A reactivation of the first deleted record, as the deleted-record screen steps to it: a new
 // name-list line and the record, one transaction.
 void revivePlayer(const Arguments& arguments) {
-  ordedit::EditorState state = stateOf(arguments);
-  ordedit::startDeletedBrowsing(state);
-  if (!ordedit::stepToNextDeleted(state)) return;
-  state.loadedPlayer = state.currentPlayer;  // as the deleted-record screen keeps it
-  state.currentPlayer.alias = "Revived";
-  const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
+  const storage::GameDirectory game(arguments.prefix);
+  const ordedit::NameList list = ordedit::loadNameList(game);  // as the list screen has it
+  auto found = ordedit::nearestDeleted(game, 0, ordedit::Direction::forward);
+  if (!found) return;
+  ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));  // as the screen opens it
+  visit.edited.alias = "Revived";
   ordFaultArm(1);
-  ordedit::saveRevivedPlayer(state, {"Revived Person", "Revived"}, status,
-                             ordedit::deletedRecordOnScreen(state));
+  ordedit::saveRevivedPlayer(game, visit, {"Revived Person", "Revived"});
   ordFaultArm(0);
 }
 

@@ -8,21 +8,18 @@
 #include "files.h"
 #include "fuzz_directory.h"
 #include "namelist.h"
-#include "state.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   fuzz::writeGameFile("namelist.dat", bytes);
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(fuzz::gameDirectory());
+  ordedit::NameList list;
   try {
-    ordedit::loadNameList(state);
+    list = ordedit::loadNameList(storage::GameDirectory(fuzz::gameDirectory()));
   } catch (const base::FatalError&) {
     return 0;
   }
-  if (state.nameListStale || state.nameList.loadedBytes != bytes.substr(0, bytes.find('\x1a')))
-    __builtin_trap();
+  if (list.loadedBytes != bytes.substr(0, bytes.find('\x1a'))) __builtin_trap();
   // Each entry took at least one byte of the file.
-  if (static_cast<std::size_t>(state.nameList.nameCount()) > size) __builtin_trap();
+  if (static_cast<std::size_t>(list.nameCount()) > size) __builtin_trap();
   return 0;
 }

@@ -13,7 +13,7 @@
 #include "files.h"
 #include "fuzz_directory.h"
 #include "player_file.h"
-#include "state.h"
+#include "record_scan.h"
 
 namespace {
 
@@ -62,17 +62,22 @@ std::vector<long> deletedRecordsOf(std::string_view bytes) {
   return numbers;
 }
 
+// The number of the deleted record a step from record `from` meets, or 0.
+long stepFrom(const storage::GameDirectory& game, long from, ordedit::Direction direction) {
+  const auto found = ordedit::nearestDeleted(game, from, direction);
+  return found ? found->number : 0;
+}
+
 // The count, and steps forward round the file from the start and back from record 1.
-void checkDeletedRecords(ordedit::EditorState& state, std::string_view bytes) {
+void checkDeletedRecords(const storage::GameDirectory& game, std::string_view bytes) {
   const std::vector<long> deleted = deletedRecordsOf(bytes);
-  if (ordedit::countDeletedRecords(state) != deleted.size()) __builtin_trap();
+  if (ordedit::countDeletedRecords(game) != deleted.size()) __builtin_trap();
   long from = 0;
   for (std::size_t step = 0; step <= deleted.size() && step < 8; ++step) {
-    from = ordedit::loadNearestDeleted(state, from, ordedit::Direction::forward);
+    from = stepFrom(game, from, ordedit::Direction::forward);
     if (from != (deleted.empty() ? 0 : deleted[step % deleted.size()])) __builtin_trap();
   }
-  if (ordedit::loadNearestDeleted(state, 1, ordedit::Direction::backward) !=
-      (deleted.empty() ? 0 : deleted.back()))
+  if (stepFrom(game, 1, ordedit::Direction::backward) != (deleted.empty() ? 0 : deleted.back()))
     __builtin_trap();
 }
 
@@ -90,23 +95,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkStatusRoundTrip(knownStatusFrom(bytes));
 
   fuzz::writeGameFile("players.dat", bytes);
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(fuzz::gameDirectory());
+  const storage::GameDirectory game(fuzz::gameDirectory());
   try {
-    checkDeletedRecords(state, bytes);
+    checkDeletedRecords(game, bytes);
     if (size > 0) {
       // A record cut short by the end of the file reads as zero bytes from there on.
       std::string alias(bytes.substr(0, ordedit::aliasWidth));
       alias.resize(ordedit::aliasWidth, '\0');
       alias.erase(alias.find_last_not_of(' ') + 1);
       // An empty alias names no player.
-      if (ordedit::findPlayerByAlias(state, alias) != !alias.empty() ||
-          (!alias.empty() && state.foundRecordNumber != 1))
-        __builtin_trap();
+      const auto found = ordedit::findRecord(game, alias);
+      if (found.has_value() != !alias.empty() || (found && found->number != 1)) __builtin_trap();
     }
-    ordedit::RecordScan scan(state.game);
-    for (std::string_view record; scan.next(record) && scan.number() <= 8;)
-      checkStatusRoundTrip(ordedit::playerFromRecord(record).statusString);
+    ordedit::forEachRecord(game, [](const ordedit::ScannedRecord& record) {
+      if (record.number <= 8)
+        checkStatusRoundTrip(ordedit::playerFromRecord(record.held).statusString);
+    });
   } catch (const base::FatalError&) {
     __builtin_trap();  // the file is there and readable: nothing may fail
   }

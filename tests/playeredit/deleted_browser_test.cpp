@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "console.h"
-#include "deleted_records.h"
 #include "files.h"
 #include "gamedir.h"
 #include "namelist.h"
 #include "ordedit.h"
+#include "player_file.h"
 #include "player_records.h"
 #include "session.h"
 #include "state.h"
@@ -40,7 +40,8 @@ int browseOnce() {
   state = {};
   fileError.reset();
   state.game = storage::GameDirectory(storage::readGameDirectory(std::nullopt));
-  ordedit::loadNameList(state);
+  state.nameList = ordedit::loadNameList(state.game);
+  state.nameListStale = false;
   try {
     ordedit::browseDeletedPlayers(state);
   } catch (const base::FatalError& error) {
@@ -174,46 +175,47 @@ TEST_F(DeletedBrowserTest, PrevAndNextGoRoundFromEitherEnd) {
   }
 }
 
-// The game may rewrite and add records while the operator browses. Each step reads the file as
-// it is then: it never shows a record that is no longer deleted, meets those deleted since,
-// and the count stays the one of the scan.
+// The game may rewrite and add records while the operator browses. Each step (the browser's
+// "<" and ">") reads the file as it is then, from the record on screen: it never shows a record
+// that is no longer deleted, and meets those deleted since.
 TEST_F(DeletedBrowserTest, StepsGoThroughTheFileAsItIsAtEachStep) {
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(dir.prefix());
-  const auto onScreen = [&] {
-    return std::pair{ordedit::deletedRecordOnScreen(state), state.currentPlayer.guardName};
-  };
+  const storage::GameDirectory game(dir.prefix());
   using Shown = std::pair<long, std::string>;
+  Shown onScreen{0, ""};  // the record number and guard name on screen; none before the first
+  const auto step = [&](ordedit::Direction direction) {
+    const auto found = ordedit::nearestDeleted(game, onScreen.first, direction);
+    onScreen = found ? Shown{found->number, found->player.guardName} : Shown{0, ""};
+    return found.has_value();
+  };
+  const auto next = ordedit::Direction::forward;
   writePlayers({deleted("One"), named("Alice"), deleted("Two"), deleted("Three")});
-  ASSERT_EQ(ordedit::startDeletedBrowsing(state), 3u);
-  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
-  EXPECT_EQ(onScreen(), (Shown{1, "One"}));
+  ASSERT_EQ(ordedit::countDeletedRecords(game), 3u);
+  ASSERT_TRUE(step(next));
+  EXPECT_EQ(onScreen, (Shown{1, "One"}));
 
   // The game gives Two's record to a new player and Alice's is deleted.
   writePlayers({deleted("One"), deleted("Alice"), named("Newbie", "Two"), deleted("Three")});
-  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
-  EXPECT_EQ(onScreen(), (Shown{2, "Alice"}));
-  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
-  EXPECT_EQ(onScreen(), (Shown{4, "Three"}));
+  ASSERT_TRUE(step(next));
+  EXPECT_EQ(onScreen, (Shown{2, "Alice"}));
+  ASSERT_TRUE(step(next));
+  EXPECT_EQ(onScreen, (Shown{4, "Three"}));
 
   // A deleted record added at the end is met before going round.
   writePlayers({deleted("One"), deleted("Alice"), named("Newbie", "Two"), deleted("Three"),
                 deleted("Four")});
-  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
-  EXPECT_EQ(onScreen(), (Shown{5, "Four"}));
-  ASSERT_TRUE(ordedit::stepToNextDeleted(state));
-  EXPECT_EQ(onScreen(), (Shown{1, "One"}));
+  ASSERT_TRUE(step(next));
+  EXPECT_EQ(onScreen, (Shown{5, "Four"}));
+  ASSERT_TRUE(step(next));
+  EXPECT_EQ(onScreen, (Shown{1, "One"}));
 
   // The file cut short: "<" from record 1 goes round to the last record it still holds.
   writePlayers({deleted("One"), deleted("Alice")});
-  ASSERT_TRUE(ordedit::stepToPreviousDeleted(state));
-  EXPECT_EQ(onScreen(), (Shown{2, "Alice"}));
+  ASSERT_TRUE(step(ordedit::Direction::backward));
+  EXPECT_EQ(onScreen, (Shown{2, "Alice"}));
 
-  // No deleted record left: the browsing ends, showing none.
+  // No deleted record left: the browsing ends.
   writePlayers({named("Alice"), named("Bob")});
-  EXPECT_FALSE(ordedit::stepToNextDeleted(state));
-  EXPECT_EQ(ordedit::deletedRecordOnScreen(state), 0);
-  EXPECT_EQ(state.browsing.deletedCount, 3u);
+  EXPECT_FALSE(step(next));
 }
 
 TEST_F(DeletedBrowserTest, WithOneRecordPrevAndNextReloadItAndDropTheVisitsChanges) {
@@ -310,7 +312,6 @@ TEST_F(DeletedBrowserTest, SavingAfterReactivatingAppendsTheLineThenWritesTheRec
                                            playerRecordBytes(named("Bob")))
         << c.name;
     EXPECT_TRUE(browserState.nameListStale) << c.name;
-    EXPECT_TRUE(browserState.currentPlayer.alias.empty()) << c.name;
   }
 }
 

@@ -42,7 +42,8 @@ int editSelectedEntry() {
   ordedit::EditorState& state = editRun.state;
   state = {};
   state.game = storage::GameDirectory(storage::readGameDirectory(std::nullopt));
-  ordedit::loadNameList(state);
+  state.nameList = ordedit::loadNameList(state.game);
+  state.nameListStale = false;
   state.selectedEntry = editRun.selectedEntry;
   const ordedit::NameEntry entry = state.nameList.entries.at(editRun.selectedEntry - 1);
   ordedit::editPlayer(state, entry.alias, entry.bbsName);
@@ -525,7 +526,6 @@ TEST_F(EditScreenTest, RenameWritesOnlyThatEntrysAliasThenTheRecord) {
   const std::string file = dir.read("players.dat");
   EXPECT_EQ(fieldBytes(file, 2, test_support::aliasColumns), "Robert         ");
   EXPECT_EQ(fieldBytes(file, 1, test_support::aliasColumns), "Alice          ");
-  EXPECT_TRUE(editRun.state.currentPlayer.alias.empty());  // the save emptied it
   EXPECT_EQ(row(1), "");
 }
 

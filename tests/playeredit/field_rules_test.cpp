@@ -12,8 +12,8 @@
 #include "field_commands.h"
 #include "game_directory.h"
 #include "player_records.h"
+#include "record_visit.h"
 #include "session.h"
-#include "state.h"
 
 namespace {
 
@@ -142,9 +142,9 @@ TEST(FieldRules, AnswersAreStoredInTheFieldsFormOrRefusedWithTheReason) {
     const Ruling ruling = ruleOn(commandNamed(c.name), c.player, c.answer);
     EXPECT_EQ(ruling.refusal, c.refusal);
     if (c.refusal.empty()) {
-      EXPECT_EQ(ruling.value, c.stored);
+      EXPECT_EQ(ruling.stored.text, c.stored);
     }
-    EXPECT_EQ(ruling.hitPoints, c.hitPoints);
+    EXPECT_EQ(ruling.stored.hitPoints, c.hitPoints);
   }
 }
 
@@ -226,7 +226,9 @@ TEST(FieldRules, AValueGivenAsTextIsStoredByTheCommandsRuleOrRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + "=" + c.text);
-    PlayerRecord player;
+    ordedit::RecordVisit visit;
+    visit.number = 1;
+    PlayerRecord& player = visit.edited;
     player.level = " 1";
     player.hitPoints = " 20";
     player.closetFights = " 5";
@@ -234,24 +236,22 @@ TEST(FieldRules, AValueGivenAsTextIsStoredByTheCommandsRuleOrRefused) {
     player.bribe = "50";
     player.weapon = "A";
     player.sex = "M";
-    ordedit::StatusFields status;
+    ordedit::StatusFields& status = visit.status;
     status.canAttemptEscape = "Y";
     status.aliveState = "Y";
     status.nextFlirtLevel = "1";
     const FieldCommand& command = commandNamed(c.name);
-    const auto refusal = ordedit::applyFieldText(command, c.text, player, status, {}, 1);
+    const auto refusal = ordedit::applyFieldText(command, c.text, {}, visit);
     EXPECT_EQ(refusal.value_or(""), c.refusal);
     EXPECT_EQ(ordedit::currentValue(command, player, status), c.stored);
     EXPECT_EQ(player.hitPoints, c.hitPoints);
   }
   // A dead player brought back gets the hit points of the level.
-  PlayerRecord player;
-  player.level = " 5";
-  ordedit::StatusFields status;
-  status.aliveState = "T";
-  EXPECT_EQ(ordedit::applyFieldText(commandNamed("aliveState"), "Y", player, status, {}, 1),
-            std::nullopt);
-  EXPECT_EQ(player.hitPoints, "80");
+  ordedit::RecordVisit visit;
+  visit.edited.level = " 5";
+  visit.status.aliveState = "T";
+  EXPECT_EQ(ordedit::applyFieldText(commandNamed("aliveState"), "Y", {}, visit), std::nullopt);
+  EXPECT_EQ(visit.edited.hitPoints, "80");
 }
 
 }  // namespace

@@ -13,34 +13,35 @@
 #include "files.h"
 #include "player_file.h"
 #include "player_records.h"
+#include "record_visit.h"
 #include "save_player.h"
 #include "scripted_terminal.h"
 #include "session.h"
+#include "show_save.h"
 
 namespace {
 
-using ordedit::EditorState;
-
-std::vector<std::pair<std::string, std::string>> entriesOf(const EditorState& state) {
+std::vector<std::pair<std::string, std::string>> entriesOf(const ordedit::NameList& list) {
   std::vector<std::pair<std::string, std::string>> entries;
-  for (const auto& e : state.nameList.entries) entries.emplace_back(e.bbsName, e.alias);
+  for (const auto& e : list.entries) entries.emplace_back(e.bbsName, e.alias);
   return entries;
 }
 
 class NameListTest : public ::testing::Test {
  protected:
   test_support::GameDirectory dir;
-  EditorState state;
+  storage::GameDirectory game;
+  ordedit::NameList list;
   void SetUp() override {
-    state.game = storage::GameDirectory(dir.prefix());
+    game = storage::GameDirectory(dir.prefix());
     console::resetConsole();
   }
   // The list loaded from `bytes`, beside a players.dat with a record for each alias in it.
   void load(const std::string& bytes) {
     dir.write("namelist.dat", bytes);
-    ordedit::loadNameList(state);
+    list = ordedit::loadNameList(game);
     std::string records;
-    for (const auto& entry : state.nameList.entries) {
+    for (const auto& entry : list.entries) {
       if (entry.alias.empty()) continue;
       test_support::PlayerFields fields;
       fields.alias = entry.alias;
@@ -49,14 +50,14 @@ class NameListTest : public ::testing::Test {
     dir.write("players.dat", records);
   }
   // The edit screen's save of entry `entry` under the alias `alias` (DELETED2 deletes it): the
-  // name list's change and the record, as one save.
+  // name list's change and the record, as one save, and what the screen shows of it.
   void saveAlias(int entry, const std::string& alias) {
-    state.selectedEntry = entry;
-    ASSERT_TRUE(ordedit::findPlayerByAlias(state, state.nameList.entries.at(entry - 1).alias));
-    state.loadedPlayer = state.currentPlayer;
-    const auto status = ordedit::unpackStatusString(state.currentPlayer.statusString);
-    state.currentPlayer.alias = alias;
-    ordedit::saveActivePlayer(state, status, true);
+    auto found = ordedit::findRecord(game, list.entries.at(entry - 1).alias);
+    ASSERT_TRUE(found);
+    ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));
+    visit.edited.alias = alias;
+    visit.aliasChanged = true;
+    ordedit::showSaveOutcome(ordedit::saveActivePlayer(game, list, entry, visit), visit);
   }
 };
 
@@ -77,23 +78,21 @@ TEST_F(NameListTest, EachLineSplitsAtItsFirstTilde) {
   };
   std::string bytes;
   for (const auto& c : cases) bytes += c.line + "\r\n";
-  state.nameListStale = true;
   load(bytes);
-  EXPECT_FALSE(state.nameListStale);
-  EXPECT_EQ(state.nameList.loadedBytes, bytes);
-  ASSERT_EQ(state.nameList.nameCount(), static_cast<int>(cases.size()));
+  EXPECT_EQ(list.loadedBytes, bytes);
+  ASSERT_EQ(list.nameCount(), static_cast<int>(cases.size()));
   for (std::size_t i = 0; i < cases.size(); ++i) {
-    EXPECT_EQ(state.nameList.entries[i].bbsName, cases[i].bbsName) << cases[i].line;
-    EXPECT_EQ(state.nameList.entries[i].alias, cases[i].alias) << cases[i].line;
+    EXPECT_EQ(list.entries[i].bbsName, cases[i].bbsName) << cases[i].line;
+    EXPECT_EQ(list.entries[i].alias, cases[i].alias) << cases[i].line;
   }
 }
 
 TEST_F(NameListTest, EmptyFileIsAnEmptyListAndMissingFileStops) {
   load("");
-  EXPECT_EQ(state.nameList.nameCount(), 0);
+  EXPECT_EQ(list.nameCount(), 0);
   std::filesystem::remove(dir.game() / "namelist.dat");
   try {
-    ordedit::loadNameList(state);
+    list = ordedit::loadNameList(game);
     ADD_FAILURE();
   } catch (const base::FatalError& error) {
     EXPECT_STREQ(error.what(), "File not found");
@@ -105,12 +104,12 @@ TEST_F(NameListTest, RewriteGivesBackTheFileLineForLineBeyondFiftyLines) {
   for (int i = 1; i <= 59; ++i)
     bytes += "Player " + std::to_string(i) + " ~Alias" + std::to_string(i) + "\r\n";
   load(bytes + "Player 60 ~Alias60\r\n");
-  EXPECT_EQ(state.nameList.nameCount(), 61);
+  EXPECT_EQ(list.nameCount(), 61);
   saveAlias(61, "Last");
   EXPECT_EQ(dir.read("namelist.dat"), bytes + "Player 60 ~Last\r\n");
-  ordedit::loadNameList(state);
-  EXPECT_EQ(state.nameList.nameCount(), 61);
-  EXPECT_EQ(state.nameList.entries[60].alias, "Last");
+  list = ordedit::loadNameList(game);
+  EXPECT_EQ(list.nameCount(), 61);
+  EXPECT_EQ(list.entries[60].alias, "Last");
 }
 
 TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
@@ -122,8 +121,8 @@ TEST_F(NameListTest, RenameChangesOnlyThatAlias) {
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~A\r\nBob ~Bobby\r\nCy ~C\r\n");
   EXPECT_EQ(fs::status(dir.game() / "namelist.dat").permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(state.nameList.entries[1].alias, "Bobby");
-  EXPECT_EQ(state.nameList.loadedBytes, dir.read("namelist.dat"));
+  EXPECT_EQ(list.entries[1].alias, "Bobby");
+  EXPECT_EQ(list.loadedBytes, dir.read("namelist.dat"));
 }
 
 // An alias typed in double quotes may hold a comma: its line is written in quotes and reads back
@@ -132,9 +131,9 @@ TEST_F(NameListTest, AnAliasWithACommaReadsBackWhole) {
   load("Ann ~A\r\nBob ~B\r\n");
   saveAlias(2, "Al, the Bold");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~A\r\n\"Bob ~Al, the Bold\"\r\n");
-  ordedit::loadNameList(state);
-  EXPECT_EQ(entriesOf(state), (std::vector<std::pair<std::string, std::string>>{
-                                  {"Ann", "A"}, {"Bob", "Al, the Bold"}}));
+  list = ordedit::loadNameList(game);
+  EXPECT_EQ(entriesOf(list), (std::vector<std::pair<std::string, std::string>>{
+                                 {"Ann", "A"}, {"Bob", "Al, the Bold"}}));
 }
 
 TEST_F(NameListTest, RemoveMovesTheLastEntryIntoThePlace) {
@@ -148,7 +147,7 @@ TEST_F(NameListTest, RemoveMovesTheLastEntryIntoThePlace) {
     load(c.before);
     saveAlias(c.removed, "DELETED2");
     EXPECT_EQ(dir.read("namelist.dat"), c.after) << c.before << c.removed;
-    EXPECT_EQ(state.nameList.loadedBytes, c.after);
+    EXPECT_EQ(list.loadedBytes, c.after);
   }
 }
 
@@ -157,13 +156,13 @@ TEST_F(NameListTest, LinesTheGameAddedAfterLoadingAreKept) {
   dir.write("namelist.dat", "Ann ~A\r\nBob ~B\r\nNew ~N\r\n");
   saveAlias(1, "Annie");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\nBob ~B\r\nNew ~N\r\n");
-  EXPECT_EQ(state.nameList.nameCount(), 3);
+  EXPECT_EQ(list.nameCount(), 3);
 
   load("Ann ~A\r\nBob ~B\r\n");
   dir.write("namelist.dat", "Ann ~A\r\nBob ~B\r\nNew ~N\r\n");
   saveAlias(1, "DELETED2");
   EXPECT_EQ(dir.read("namelist.dat"), "New ~N\r\nBob ~B\r\n");
-  EXPECT_EQ(entriesOf(state),
+  EXPECT_EQ(entriesOf(list),
             (std::vector<std::pair<std::string, std::string>>{{"New", "N"}, {"Bob", "B"}}));
 }
 
@@ -171,10 +170,10 @@ TEST_F(NameListTest, LinesTheGameAddedAfterLoadingAreKept) {
 // name holding the byte) survives a rewrite.
 TEST_F(NameListTest, RewriteKeepsEverythingFromTheEndOfFileMarkOn) {
   load("Ann ~A\r\nBob\x1a ~B\r\nCy ~C\r\n");
-  EXPECT_EQ(state.nameList.nameCount(), 2);
+  EXPECT_EQ(list.nameCount(), 2);
   saveAlias(1, "Annie");
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\nBob ~\r\n\x1a ~B\r\nCy ~C\r\n");
-  EXPECT_EQ(state.nameList.loadedBytes, "Ann ~Annie\r\nBob ~\r\n");
+  EXPECT_EQ(list.loadedBytes, "Ann ~Annie\r\nBob ~\r\n");
 }
 
 TEST_F(NameListTest, EditedEntryIsFoundByItsNamesWhenTheGameMovedIt) {
@@ -195,7 +194,7 @@ TEST_F(NameListTest, EditedEntryGoneFromTheFileLeavesItAloneAndTellsTheOperator)
   const std::string screen = console::screenText(console::screen());
   EXPECT_NE(screen.find("Bob ~B is no longer in it"), std::string::npos) << screen;
   // The list in memory is the file's again.
-  EXPECT_EQ(entriesOf(state),
+  EXPECT_EQ(entriesOf(list),
             (std::vector<std::pair<std::string, std::string>>{{"Ann", "A"}, {"Cy", "C"}}));
 }
 

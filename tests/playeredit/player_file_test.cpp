@@ -21,13 +21,14 @@
 
 #include "files.h"
 #include "mapped_file.h"
+#include "namelist.h"
+#include "record_visit.h"
 #include "save_player.h"
 #include "session.h"
 
 namespace {
 
 using ordedit::Direction;
-using ordedit::EditorState;
 using ordedit::PlayerRecord;
 using ordedit::StatusFields;
 
@@ -75,30 +76,37 @@ const std::string sampleRecord =
 class PlayerFileTest : public ::testing::Test {
  protected:
   test_support::GameDirectory dir;
-  EditorState state;
-  void SetUp() override { state.game = storage::GameDirectory(dir.prefix()); }
+  storage::GameDirectory game;
+  PlayerRecord player;  // the record as the operator left it, for saveRecord
+  void SetUp() override { game = storage::GameDirectory(dir.prefix()); }
   void writePlayers(const std::vector<std::string>& records) const {
     std::string bytes;
     for (const auto& r : records) bytes += r;
     dir.write("players.dat", bytes);
   }
-  // The edit screen's save of currentPlayer as record `number`, the name list left alone. The
-  // record was loaded as players.dat holds it now, so it is written as edited.
+  // The edit screen's save of `player` as record `number`, the name list left alone. The
+  // record was opened as players.dat holds it now, so it is written as edited.
   void saveRecord(long number) {
     const std::string file = dir.exists("players.dat") ? dir.read("players.dat") : "";
     const auto offset = static_cast<std::size_t>(std::max(number - 1, 0L)) * ordedit::recordSize;
-    state.loadedPlayer =
-        ordedit::playerFromRecord(offset < file.size() ? file.substr(offset, 240) : "");
-    state.foundRecordNumber = number;
-    ordedit::saveActivePlayer(state, ordedit::unpackStatusString(state.currentPlayer.statusString),
-                              false);
+    ordedit::RecordVisit visit;
+    visit.number = number;
+    visit.loaded = ordedit::playerFromRecord(offset < file.size() ? file.substr(offset, 240) : "");
+    visit.edited = player;
+    visit.status = ordedit::unpackStatusString(player.statusString);
+    ordedit::NameList list;
+    ordedit::saveActivePlayer(game, list, 0, visit);
+  }
+  // The record the search by alias finds: its number (0: none) and its fields.
+  ordedit::FoundRecord found(const std::string& alias) const {
+    return ordedit::findRecord(game, alias).value_or(ordedit::FoundRecord{});
   }
 };
 
 TEST_F(PlayerFileTest, LoadsEveryFieldTrimmedOrAsStoredAndSavesTheSameBytes) {
   writePlayers({aliasRecord("Other"), sampleRecord});
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "mixed case"));
-  const PlayerRecord& p = state.currentPlayer;
+  const ordedit::FoundRecord mixed = found("mixed case");
+  const PlayerRecord& p = mixed.player;
   EXPECT_EQ(p.alias, "Mixed Case");
   EXPECT_EQ(p.moneyOnHand, " 100");
   EXPECT_EQ(p.moneyInStash, " 2500");
@@ -117,12 +125,11 @@ TEST_F(PlayerFileTest, LoadsEveryFieldTrimmedOrAsStoredAndSavesTheSameBytes) {
   EXPECT_EQ(p.guardName, "Brutus");
   EXPECT_EQ(p.bribe, " 40");
   EXPECT_EQ(p.recordTail, tailPattern());
-  EXPECT_EQ(state.foundRecordNumber, 2);
+  EXPECT_EQ(mixed.number, 2);
 
+  player = p;
   saveRecord(2);
   EXPECT_EQ(dir.read("players.dat"), aliasRecord("Other") + sampleRecord);
-  EXPECT_EQ(state.currentPlayer.alias, "");
-  EXPECT_EQ(state.currentPlayer.recordTail, "");
 }
 
 TEST_F(PlayerFileTest, FightCountsOfZeroOrLessLoadAsZero) {
@@ -134,20 +141,20 @@ TEST_F(PlayerFileTest, FightCountsOfZeroOrLessLoadAsZero) {
         Case{" 0", "-", "0", "0"}, Case{" 9", "3", " 9", "3"}, Case{"12", "1", "12", "1"}}) {
     writePlayers(
         {record({"Al", "", "", " ", "", "", " ", "", "", "", "", "", c.closet, c.player})});
-    ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Al"));
-    EXPECT_EQ(state.currentPlayer.closetFights, c.wantCloset) << "[" << c.closet << "]";
-    EXPECT_EQ(state.currentPlayer.playerFights, c.wantPlayer) << "[" << c.player << "]";
-    EXPECT_EQ(state.currentPlayer.sex, "");      // trimmed: a space goes
-    EXPECT_EQ(state.currentPlayer.weapon, " ");  // as stored: a space stays
+    const PlayerRecord al = found("Al").player;
+    EXPECT_EQ(al.closetFights, c.wantCloset) << "[" << c.closet << "]";
+    EXPECT_EQ(al.playerFights, c.wantPlayer) << "[" << c.player << "]";
+    EXPECT_EQ(al.sex, "");      // trimmed: a space goes
+    EXPECT_EQ(al.weapon, " ");  // as stored: a space stays
   }
 }
 
 TEST_F(PlayerFileTest, ShortLastRecordAndRecordsPastTheEndReadAsZeroBytes) {
   dir.write("players.dat", aliasRecord("Other") + sampleRecord.substr(0, 100));
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "Mixed Case"));
-  EXPECT_EQ(state.foundRecordNumber, 2);
-  EXPECT_EQ(state.currentPlayer.bribe, std::string(8, '\0'));
-  EXPECT_EQ(state.currentPlayer.recordTail, std::string(128, '\0'));
+  const ordedit::FoundRecord mixed = found("Mixed Case");
+  EXPECT_EQ(mixed.number, 2);
+  EXPECT_EQ(mixed.player.bribe, std::string(8, '\0'));
+  EXPECT_EQ(mixed.player.recordTail, std::string(128, '\0'));
 
   // A record past the end, as a save's merge reads it.
   const PlayerRecord pastTheEnd = ordedit::playerFromRecord("");
@@ -181,8 +188,8 @@ TEST_F(PlayerFileTest, SaveChangesExactlyTheBytesOfItsRecord) {
                         Case{6, 1200, 1440}}) {
     writePlayers(records);
     std::string before = dir.read("players.dat");
-    state.currentPlayer.alias = "New";
-    state.currentPlayer.statusString = sampleStatus;
+    player.alias = "New";
+    player.statusString = sampleStatus;
     saveRecord(c.number);
     std::string expected = before;
     expected.resize(c.sizeAfter, '\0');  // a gap past the old end holds zero bytes
@@ -192,7 +199,7 @@ TEST_F(PlayerFileTest, SaveChangesExactlyTheBytesOfItsRecord) {
 }
 
 TEST_F(PlayerFileTest, OverWideFieldsAreCutSoTheLayoutNeverShifts) {
-  PlayerRecord& p = state.currentPlayer;
+  PlayerRecord& p = player;
   p.alias = "An alias far too long";
   p.closetFights = " 10";
   p.playerFights = " 3";
@@ -206,23 +213,23 @@ TEST_F(PlayerFileTest, OverWideFieldsAreCutSoTheLayoutNeverShifts) {
 }
 
 TEST_F(PlayerFileTest, MissingFileIsCreatedEmptyByTheFirstOperation) {
-  EXPECT_FALSE(ordedit::findPlayerByAlias(state, "Ann"));
+  EXPECT_FALSE(ordedit::findRecord(game, "Ann"));
   ASSERT_TRUE(dir.exists("players.dat"));
   EXPECT_EQ(dir.read("players.dat"), "");
 
   std::filesystem::remove(dir.game() / "players.dat");
-  EXPECT_EQ(ordedit::countDeletedRecords(state), 0u);
+  EXPECT_EQ(ordedit::countDeletedRecords(game), 0u);
   EXPECT_TRUE(dir.exists("players.dat"));
 
   std::filesystem::remove(dir.game() / "players.dat");
-  EXPECT_EQ(ordedit::loadNearestDeleted(state, 0, ordedit::Direction::forward), 0);
+  EXPECT_FALSE(ordedit::nearestDeleted(game, 0, ordedit::Direction::forward));
   EXPECT_TRUE(dir.exists("players.dat"));
 }
 
 TEST_F(PlayerFileTest, MissingGameDirectoryStopsWithPathNotFound) {
-  state.game = storage::GameDirectory(dir.prefix() + "nowhere/");
+  game = storage::GameDirectory(dir.prefix() + "nowhere/");
   try {
-    ordedit::findPlayerByAlias(state, "Ann");
+    ordedit::findRecord(game, "Ann");
     ADD_FAILURE();
   } catch (const base::FatalError& error) {
     EXPECT_STREQ(error.what(), "Path not found");
@@ -236,7 +243,7 @@ struct SearchCase {
   long foundAt;  // 0: not found
 };
 
-TEST_F(PlayerFileTest, FindPlayerByAliasCases) {
+TEST_F(PlayerFileTest, FindRecordCases) {
   const std::string zero(15, '\0');
   const std::vector<SearchCase> cases{
       {"letter case ignored, stored form kept", {"Ann", "Mixed Case"}, "mIXED cASE", 2},
@@ -280,19 +287,10 @@ TEST_F(PlayerFileTest, FindPlayerByAliasCases) {
     std::vector<std::string> records;
     for (const auto& alias : c.aliases) records.push_back(aliasRecord(alias));
     writePlayers(records);
-    state.foundRecordNumber = 9;
-    state.currentPlayer.guardName = "kept";
-    const bool found = ordedit::findPlayerByAlias(state, c.wanted);
-    EXPECT_EQ(found, c.foundAt != 0) << c.label;
-    if (found) {
-      EXPECT_EQ(state.foundRecordNumber, c.foundAt) << c.label;
-      EXPECT_EQ(state.currentPlayer.alias, c.aliases[static_cast<std::size_t>(c.foundAt - 1)])
-          << c.label;
-      EXPECT_EQ(state.currentPlayer.guardName, "") << c.label;
-    } else {
-      EXPECT_EQ(state.foundRecordNumber, 9) << c.label;
-      EXPECT_EQ(state.currentPlayer.alias, "") << c.label;
-      EXPECT_EQ(state.currentPlayer.guardName, "kept") << c.label;
+    const ordedit::FoundRecord met = found(c.wanted);
+    EXPECT_EQ(met.number, c.foundAt) << c.label;
+    if (met.number != 0) {
+      EXPECT_EQ(met.player.alias, c.aliases[static_cast<std::size_t>(c.foundAt - 1)]) << c.label;
     }
   }
 }
@@ -305,10 +303,17 @@ long recordsPerWindow() {
   return static_cast<long>(file.windowSize() / ordedit::recordSize);
 }
 
+// The number of the deleted record a step from record `from` meets, or 0.
+long stepFrom(const storage::GameDirectory& game, long from, Direction direction) {
+  const auto found = ordedit::nearestDeleted(game, from, direction);
+  return found ? found->number : 0;
+}
+
 // The record numbers that steps from record `from` meet, each step from the one before.
-std::vector<long> stepsFrom(EditorState& state, long from, Direction direction, int steps) {
+std::vector<long> stepsFrom(const storage::GameDirectory& game, long from, Direction direction,
+                            int steps) {
   std::vector<long> met;
-  for (int i = 0; i < steps; ++i) met.push_back(from = loadNearestDeleted(state, from, direction));
+  for (int i = 0; i < steps; ++i) met.push_back(from = stepFrom(game, from, direction));
   return met;
 }
 
@@ -323,12 +328,11 @@ TEST_F(PlayerFileTest, ScansRunAcrossWindows) {
   records[static_cast<std::size_t>(perWindow + 500 - 1)] = aliasRecord("Wanted");
   writePlayers(records);
 
-  ASSERT_TRUE(ordedit::findPlayerByAlias(state, "wanted"));
-  EXPECT_EQ(state.foundRecordNumber, perWindow + 500);
-  EXPECT_EQ(ordedit::countDeletedRecords(state), 4u);
-  EXPECT_EQ(stepsFrom(state, 0, Direction::forward, 5),
+  EXPECT_EQ(found("wanted").number, perWindow + 500);
+  EXPECT_EQ(ordedit::countDeletedRecords(game), 4u);
+  EXPECT_EQ(stepsFrom(game, 0, Direction::forward, 5),
             (std::vector<long>{perWindow, perWindow + 1, perWindow + 2, count, perWindow}));
-  EXPECT_EQ(stepsFrom(state, perWindow, Direction::backward, 5),
+  EXPECT_EQ(stepsFrom(game, perWindow, Direction::backward, 5),
             (std::vector<long>{count, perWindow + 2, perWindow + 1, perWindow, count}));
 }
 
@@ -338,29 +342,28 @@ TEST_F(PlayerFileTest, DeletedRecordsAreCountedAndSteppedRoundInFileOrder) {
       aliasRecord("DELETED2"),  std::string(240, '\0'),  aliasRecord("DELETED2X"),
       aliasRecord(" DELETED2"), aliasRecord("DeLeTeD2"), aliasRecord("DELETED2").substr(0, 20)};
   writePlayers(nine);
-  EXPECT_EQ(ordedit::countDeletedRecords(state), 4u);
-  EXPECT_EQ(stepsFrom(state, 0, Direction::forward, 5), (std::vector<long>{1, 4, 8, 9, 1}));
-  EXPECT_EQ(stepsFrom(state, 1, Direction::backward, 5), (std::vector<long>{9, 8, 4, 1, 9}));
+  EXPECT_EQ(ordedit::countDeletedRecords(game), 4u);
+  EXPECT_EQ(stepsFrom(game, 0, Direction::forward, 5), (std::vector<long>{1, 4, 8, 9, 1}));
+  EXPECT_EQ(stepsFrom(game, 1, Direction::backward, 5), (std::vector<long>{9, 8, 4, 1, 9}));
   // From a record the file no longer holds: round from the start, or from the end.
-  EXPECT_EQ(ordedit::loadNearestDeleted(state, 50, Direction::forward), 1);
-  EXPECT_EQ(ordedit::loadNearestDeleted(state, 50, Direction::backward), 9);
+  EXPECT_EQ(stepFrom(game, 50, Direction::forward), 1);
+  EXPECT_EQ(stepFrom(game, 50, Direction::backward), 9);
 
-  // A step loads the record it finds.
+  // A step gives the record it finds.
   writePlayers({aliasRecord("Ann"), record({"DELETED2", " 7", "", "", "", "", "", "", "", "", "",
                                             "", "", "", "", "Fido"})});
-  state.currentPlayer.guardName = "Rex";
   for (const Direction direction : {Direction::forward, Direction::backward}) {
-    EXPECT_EQ(ordedit::loadNearestDeleted(state, 2, direction), 2);  // the only one, again
-    EXPECT_EQ(state.currentPlayer.guardName, "Fido");
-    EXPECT_EQ(state.currentPlayer.moneyOnHand, " 7");
+    const auto met = ordedit::nearestDeleted(game, 2, direction);  // the only one, again
+    ASSERT_TRUE(met);
+    EXPECT_EQ(met->number, 2);
+    EXPECT_EQ(met->player.guardName, "Fido");
+    EXPECT_EQ(met->player.moneyOnHand, " 7");
   }
 
   writePlayers({aliasRecord("Ann"), aliasRecord("Bob")});
-  state.currentPlayer.guardName = "Rex";
-  EXPECT_EQ(ordedit::countDeletedRecords(state), 0u);
-  EXPECT_EQ(ordedit::loadNearestDeleted(state, 0, Direction::forward), 0);
-  EXPECT_EQ(ordedit::loadNearestDeleted(state, 1, Direction::backward), 0);
-  EXPECT_EQ(state.currentPlayer.guardName, "Rex");  // nothing loaded
+  EXPECT_EQ(ordedit::countDeletedRecords(game), 0u);
+  EXPECT_EQ(stepFrom(game, 0, Direction::forward), 0);
+  EXPECT_EQ(stepFrom(game, 1, Direction::backward), 0);
 }
 
 // The game may cut players.dat short at any moment. A scan that meets the cut on a mapped
@@ -384,13 +387,13 @@ TEST_F(PlayerFileTest, AFileCutShortUnderARunningScanEndsTheScanThere) {
       EXPECT_EQ(truncate(path.c_str(), cut), 0);
     });
     started = true;
-    const std::size_t deleted = ordedit::countDeletedRecords(state);
-    const bool found = ordedit::findPlayerByAlias(state, "P" + std::to_string(count - 1));
+    const std::size_t deleted = ordedit::countDeletedRecords(game);
+    const long foundAt = found("P" + std::to_string(count - 1)).number;
     cutter.join();
     EXPECT_GE(deleted, static_cast<std::size_t>(cutRecords / 100)) << "round " << round;
     EXPECT_LE(deleted, static_cast<std::size_t>(count / 100)) << "round " << round;
-    if (found) {
-      EXPECT_EQ(state.foundRecordNumber, count - 1) << "round " << round;
+    if (foundAt != 0) {
+      EXPECT_EQ(foundAt, count - 1) << "round " << round;
     }
   }
 }
@@ -400,9 +403,8 @@ TEST_F(PlayerFileTest, APlayerFileThatIsNoRegularFileIsRefusedUnread) {
   const std::string path = dir.prefix() + "players.dat";
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   const std::string refusal = path + " is a FIFO, not a regular file; it is left as it is";
-  for (const auto& scan :
-       std::vector<std::function<void()>>{[&] { ordedit::countDeletedRecords(state); },
-                                          [&] { ordedit::findPlayerByAlias(state, "P1"); }}) {
+  for (const auto& scan : std::vector<std::function<void()>>{
+           [&] { ordedit::countDeletedRecords(game); }, [&] { ordedit::findRecord(game, "P1"); }}) {
     try {
       scan();
       ADD_FAILURE() << "not refused";

@@ -53,7 +53,7 @@ class PlayerSetTest : public ::testing::Test {
     choice.keep = 10;
     testing::internal::CaptureStdout();
     const storage::GameDirectory game(dir.prefix());
-    const int status = ordedit::runSet({choice, game, ordedit::playerFiles});
+    const int status = ordedit::runSet({choice, game, ordedit::playerFiles, "set"});
     const std::string out = testing::internal::GetCapturedStdout();
     if (printed) *printed = out;
     return status;
@@ -105,21 +105,20 @@ TEST_F(PlayerSetTest, ValuesAreJudgedByTheirFieldCommandsRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
-    ordedit::EditorState state;
-    state.game = storage::GameDirectory(dir.prefix());
-    const ordedit::PlayerChange change = ordedit::changePlayer(state, {"annie", c.argument});
+    const ordedit::PlayerChange change =
+        ordedit::changePlayer(storage::GameDirectory(dir.prefix()), {"annie", c.argument});
     const std::string refusal = change.refusals.empty() ? "" : change.refusals.front();
     EXPECT_EQ(refusal, c.refusal);
     if (!c.refusal.empty()) continue;
     const std::string name = c.name.empty() ? c.argument.substr(0, c.argument.find('=')) : c.name;
     for (const auto& field : ordedit::recordFields) {
       if (field.name == name) {
-        EXPECT_EQ(state.currentPlayer.*field.member, c.field);
+        EXPECT_EQ(change.visit.edited.*field.member, c.field);
       }
     }
     for (const auto& subField : ordedit::statusSubFields) {
       if (subField.name == name) {
-        EXPECT_EQ(change.status.*subField.member, c.field);
+        EXPECT_EQ(change.visit.status.*subField.member, c.field);
       }
     }
   }
@@ -134,9 +133,8 @@ TEST_F(PlayerSetTest, ArgumentsThatNameNoPlayerOrNoFieldAreErrors) {
       {"Annie", "bbsName=Ann"},  // the name list's, not the record's
   };
   for (const auto& arguments : cases) {
-    ordedit::EditorState state;
-    state.game = storage::GameDirectory(dir.prefix());
-    EXPECT_THROW(ordedit::changePlayer(state, arguments), base::FatalError)
+    EXPECT_THROW(ordedit::changePlayer(storage::GameDirectory(dir.prefix()), arguments),
+                 base::FatalError)
         << testing::PrintToString(arguments);
   }
   expectNothingWritten();
@@ -173,6 +171,37 @@ TEST_F(PlayerSetTest, TheDeletedMarkerTakesThePlayerOffTheNameList) {
   EXPECT_EQ(run({"annie", "alias=DELETED2"}), 0);
   EXPECT_EQ(dir.read("namelist.dat"), "Bob Jones ~Bobby\r\n");
   EXPECT_EQ(recordField(1, test_support::aliasColumns), "DELETED2       ");
+}
+
+// What a save has to say reaches set's caller as whole lines in UTF-8, with no key to press.
+TEST(PlayerSetLinesTest, TheSavesOutcomeIsOneLineForEachThingItSays) {
+  using ordedit::SaveResult;
+  ordedit::RecordVisit visit;
+  visit.number = 2;
+  visit.loaded.alias = "Bobby";
+  const std::string finished = "Finished a save that was interrupted: namelist.dat, players.dat";
+  const std::string gone =
+      "The game has changed the name list and Bob Jones ~Bobby is no longer in it; namelist.dat "
+      "was left as the game wrote it.";
+  struct Case {
+    const char* name;
+    ordedit::SaveOutcome outcome;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"saved, nothing to say", {}, {}},
+      {"a recovery first, then a value both changed",
+       {.recovered = {finished}, .conflicts = {{"guardName", "R\x82x", "Rex"}}},
+       {finished, "players.dat changed guardName to \"R\xc3\xa9x\" meanwhile; saved \"Rex\"."}},
+      {"the entry gone, the record saved",
+       {.entryGone = ordedit::NameEntry{"Bob Jones", "Bobby"}},
+       {gone}},
+      {"the record taken",
+       {.result = SaveResult::recordTaken},
+       {"Record 2 no longer holds Bobby; nothing was saved."}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ordedit::saveOutcomeLines(c.outcome, visit), c.lines) << c.name;
 }
 
 // Every player's exported values, set back field by field, change nothing and write nothing.

@@ -17,7 +17,6 @@
 #include "player_file.h"
 #include "pty_steps.h"
 #include "session.h"
-#include "state.h"
 
 extern char** environ;
 
@@ -84,20 +83,20 @@ std::vector<Figure> scanFiguresOf(std::size_t players, int runs) {
   const std::uintmax_t bytes = std::filesystem::file_size(path);
   catToNull(path);  // brings the file into the page cache
 
-  ordedit::EditorState state;
-  state.game = storage::GameDirectory(game.prefix());
+  const storage::GameDirectory gameDirectory(game.prefix());
   const std::string lastAlias = benchAlias(players);
   std::vector<double> find;
   std::vector<double> count;
   std::vector<double> cat;
   for (int run = 0; run < runs; ++run) {
     find.push_back(1000 * secondsOf([&] {
-                     if (!ordedit::findPlayerByAlias(state, lastAlias) ||
-                         state.foundRecordNumber != static_cast<long>(players))
+                     const auto found = ordedit::findRecord(gameDirectory, lastAlias);
+                     if (!found || found->number != static_cast<long>(players))
                        throw std::runtime_error("the last player was not found");
                    }));
     count.push_back(1000 * secondsOf([&] {
-                      if (ordedit::countDeletedRecords(state) != (players - 1) / deletedEvery)
+                      if (ordedit::countDeletedRecords(gameDirectory) !=
+                          (players - 1) / deletedEvery)
                         throw std::runtime_error("the deleted accounts count is wrong");
                     }));
     cat.push_back(1000 * secondsOf([&] { catToNull(path); }));
@@ -110,7 +109,7 @@ std::vector<Figure> scanFiguresOf(std::size_t players, int runs) {
   };
   const std::string file = std::to_string(players) + " records (" + megabytesText(bytes) + ")";
   return {
-      figureOf("findPlayerByAlias for the last of " + file + ", warm cache", find),
+      figureOf("findRecord for the last of " + file + ", warm cache", find),
       figureOf("The deleted accounts count (countDeletedRecords) over " + file + ", warm cache",
                count),
   };
