@@ -10,7 +10,6 @@
 #include "gamedir.h"
 #include "report_output.h"
 #include "save_changes.h"
-#include "screen.h"
 #include "write_guard.h"
 
 namespace cli {
@@ -98,17 +97,6 @@ void sayLine(std::string_view program, std::string_view subcommand, std::string_
                static_cast<int>(line.size()), line.data());
 }
 
-// A subcommand has no screen: what a program's save still prints on the console (ordmon's
-// level save) goes to standard error, one line a row.
-void reportConsoleText(const console::ProgramInfo& info, const Subcommand& subcommand) {
-  for (int row = 1; row <= console::screenRows; ++row) {
-    std::string text = console::rowText(console::screen(), row);
-    text.erase(text.find_last_not_of(' ') + 1);
-    if (!text.empty()) sayLine(info.name, subcommand.name, text);
-  }
-  console::clearScreen();
-}
-
 // The report of a fatal error as a line of words: the message, then the file it met the error
 // on unless the message names it. The screens' code location is left out.
 std::string errorLine(const base::FatalError& error) {
@@ -189,11 +177,9 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
         run.note(line);
     status = subcommand.run(run);
   } catch (const base::FatalError& error) {
-    reportConsoleText(program.info, subcommand);
     sayLine(program.info.name, subcommand.name, errorLine(error));
     return subcommandErrorStatus;
   }
-  reportConsoleText(program.info, subcommand);
   return status;
 }
 

@@ -117,7 +117,9 @@ void writePlayers(const test_support::GameDirectory& game) {
 ordedit::EditorState loadedPlayers() {
   ordedit::EditorState state;
   state.game = storage::GameDirectory(storage::readGameDirectory(std::nullopt));
-  ordedit::loadNameList(state);
+  state.nameList = ordedit::loadNameList(state.game);
+  state.nameListStale = false;
+  state.selectedEntry = 1;
   return state;
 }
 
