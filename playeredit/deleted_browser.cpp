@@ -27,24 +27,15 @@ namespace {
 constexpr std::string_view handlePrompt = "What is the handle of the player";
 constexpr std::string_view realNamePrompt = "What is the real name of the player";
 
-enum class DeletedCommand { field, reactivate, previous, next, quit };
-
-// The field commands are compared first, then the browser's own keys; as on the edit screen,
-// no key is in two places. There is no delete key: "j" only brings the prompt back.
-constexpr std::array<CommandKey<DeletedCommand>, 5> deletedCommands{{
-    {fieldCommandKeys, DeletedCommand::field},
-    {"z", DeletedCommand::reactivate},
-    {"q", DeletedCommand::quit},
-    {"<", DeletedCommand::previous},
-    {">", DeletedCommand::next},
-}};
-static_assert(holdsEveryKeyOnce(deletedCommands));
-
-// One visit of a deleted record; dropped when the visit ends.
+// One visit of a deleted record; dropped when the visit ends. The visit is over when the
+// operator quits or steps on: `next` is then the deleted record the step moved to, if any.
 struct DeletedVisit {
-  RecordVisit record;   // aliasChanged has no effect here: the name list gets a new line
-  std::string bbsName;  // the real name given when reactivating
+  EditorState& state;
+  RecordVisit record;        // aliasChanged has no effect here: the name list gets a new line
+  std::string bbsName = {};  // the real name given when reactivating
   bool reactivated = false;
+  bool over = false;
+  std::optional<FoundRecord> next = {};
 };
 
 // The handle, asked again with the reason until it can be the revived player's alias.
@@ -78,15 +69,17 @@ std::string askRealName() {
   return name;
 }
 
-void reactivate(EditorState& state, DeletedVisit& visit) {
-  visit.record.edited.alias = settledHandle(state, visit.record, console::askText(handlePrompt));
+void reactivate(DeletedVisit& visit) {
+  visit.record.edited.alias =
+      settledHandle(visit.state, visit.record, console::askText(handlePrompt));
   visit.bbsName = askRealName();
   visit.record.status.daysSinceLastPlay = "0";
   visit.reactivated = true;
 }
 
 // The alias command may have changed the handle since "z", so it is checked again.
-void saveVisit(EditorState& state, DeletedVisit& visit) {
+void saveVisit(DeletedVisit& visit) {
+  EditorState& state = visit.state;
   RecordVisit& record = visit.record;
   record.edited.alias = settledHandle(state, record, record.edited.alias);
   const SaveOutcome outcome =
@@ -96,47 +89,58 @@ void saveVisit(EditorState& state, DeletedVisit& visit) {
 }
 
 // Only a reactivated record is offered for saving; anything else done to it is dropped.
-void quitVisit(EditorState& state, DeletedVisit& visit) {
+void quitVisit(DeletedVisit& visit) {
   if (visit.reactivated) {
     const std::string answer = console::askText("Save changes (y/n)");
-    if (answer == "Y" || answer == "y") saveVisit(state, visit);
+    if (answer == "Y" || answer == "y") saveVisit(visit);
   }
   console::clearScreen();
+  visit.over = true;
 }
 
 // Each step reads the file as it is at that moment, from the record on screen on, so the
 // record it shows is deleted in the file when the step opens it: a record the game has
 // rewritten since is passed over, and one it has added is met in its place. The record on
 // screen itself comes last, so that with one deleted record a step shows it again.
-std::optional<FoundRecord> step(const EditorState& state, const DeletedVisit& visit,
-                                Direction direction) {
-  return nearestDeleted(state.game, visit.record.number, direction);
+void step(DeletedVisit& visit, Direction direction) {
+  visit.next = nearestDeleted(visit.state.game, visit.record.number, direction);
+  visit.over = true;
 }
+
+void stepBack(DeletedVisit& visit) {
+  step(visit, Direction::backward);
+}
+
+void stepOn(DeletedVisit& visit) {
+  step(visit, Direction::forward);
+}
+
+// The browser's own keys, beside the field commands. There is no delete key: "j" only brings
+// the prompt back.
+constexpr std::array<console::KeyCommand<DeletedVisit>, 4> deletedCommands{{
+    {"z", reactivate},
+    {"q", quitVisit},
+    {"<", stepBack},
+    {">", stepOn},
+}};
+static_assert(console::eachKeyOnce(deletedCommands),
+              "a key stands twice in the deleted-record screen's table");
+static_assert(noFieldCommandKeys(deletedCommands),
+              "a key of the deleted-record screen's own table is also a field command's key");
 
 // One visit of a deleted record. Gives the deleted record a step moved to, or nothing when
 // the browsing ends: on quitting, or when the file holds no deleted record any more.
 std::optional<FoundRecord> visitDeletedPlayer(EditorState& state, FoundRecord found) {
-  DeletedVisit visit;
-  visit.record = visitOf(std::move(found));
-  for (;;) {
+  DeletedVisit visit{state, visitOf(std::move(found))};
+  while (!visit.over) {
     drawPlayerScreen(deletedPlayerScreen, visit.bbsName, visit.record.edited, visit.record.status);
     const auto choice = readCommand(deletedCommands);
-    switch (choice.command) {
-      case DeletedCommand::field:
-        runFieldCommand(*choice.field, state.game, visit.record);
-        break;
-      case DeletedCommand::reactivate:
-        reactivate(state, visit);
-        break;
-      case DeletedCommand::previous:
-        return step(state, visit, Direction::backward);
-      case DeletedCommand::next:
-        return step(state, visit, Direction::forward);
-      case DeletedCommand::quit:
-        quitVisit(state, visit);
-        return std::nullopt;
-    }
+    if (choice.field)
+      runFieldCommand(*choice.field, state.game, visit.record);
+    else
+      choice.own->run(visit);
   }
+  return std::move(visit.next);
 }
 
 }  // namespace

@@ -20,16 +20,12 @@ namespace ordedit {
 
 namespace {
 
-enum class ActiveCommand { field, deletePlayer, quit };
-
-// The field commands are compared first, then j and q. No key is in two places, so every key
-// runs the same command as when j is compared after b and q after a.
-constexpr std::array<CommandKey<ActiveCommand>, 3> activeCommands{{
-    {fieldCommandKeys, ActiveCommand::field},
-    {"j", ActiveCommand::deletePlayer},
-    {"q", ActiveCommand::quit},
-}};
-static_assert(holdsEveryKeyOnce(activeCommands));
+// One visit of the edit screen: the player's record on it, and whether the operator has left.
+struct ActiveScreen {
+  EditorState& state;
+  RecordVisit visit;
+  bool left = false;
+};
 
 // A name-list entry whose record is not in players.dat: nothing to show, nothing to save.
 void reportMissingRecord(const std::string& alias) {
@@ -39,9 +35,9 @@ void reportMissingRecord(const std::string& alias) {
 }
 
 // The record keeps its place in players.dat; saving takes the player off the name list.
-void markDeleted(RecordVisit& visit) {
-  visit.edited.alias = deletedMarker;
-  visit.aliasChanged = true;
+void markDeleted(ActiveScreen& screen) {
+  screen.visit.edited.alias = deletedMarker;
+  screen.visit.aliasChanged = true;
 }
 
 // A record the game gave to another player meanwhile is not written, and the name list in
@@ -54,11 +50,22 @@ void saveVisit(EditorState& state, const RecordVisit& visit) {
   showSaveOutcome(outcome, visit);
 }
 
-void quitEditing(EditorState& state, const RecordVisit& visit) {
+void quitEditing(ActiveScreen& screen) {
   const std::string answer = console::askText("Save changes (y/n)");
-  if (answer == "Y" || answer == "y") saveVisit(state, visit);
+  if (answer == "Y" || answer == "y") saveVisit(screen.state, screen.visit);
   console::clearScreen();
+  screen.left = true;
 }
+
+// The screen's own keys, beside the field commands.
+constexpr std::array<console::KeyCommand<ActiveScreen>, 2> activeCommands{{
+    {"j", markDeleted},
+    {"q", quitEditing},
+}};
+static_assert(console::eachKeyOnce(activeCommands),
+              "a key stands twice in the edit screen's table");
+static_assert(noFieldCommandKeys(activeCommands),
+              "a key of the edit screen's own table is also a field command's key");
 
 }  // namespace
 
@@ -68,21 +75,14 @@ void editPlayer(EditorState& state, const std::string& alias, const std::string&
     reportMissingRecord(alias);
     return;
   }
-  RecordVisit visit = visitOf(std::move(*found));
-  for (;;) {
-    drawPlayerScreen(activePlayerScreen, bbsName, visit.edited, visit.status);
+  ActiveScreen screen{state, visitOf(std::move(*found))};
+  while (!screen.left) {
+    drawPlayerScreen(activePlayerScreen, bbsName, screen.visit.edited, screen.visit.status);
     const auto choice = readCommand(activeCommands);
-    switch (choice.command) {
-      case ActiveCommand::field:
-        runFieldCommand(*choice.field, state.game, visit);
-        break;
-      case ActiveCommand::deletePlayer:
-        markDeleted(visit);
-        break;
-      case ActiveCommand::quit:
-        quitEditing(state, visit);
-        return;
-    }
+    if (choice.field)
+      runFieldCommand(*choice.field, state.game, screen.visit);
+    else
+      choice.own->run(screen);
   }
 }
 

@@ -14,53 +14,53 @@ namespace {
 
 constexpr std::string_view realNameLabel = "`2Real Name: `@";
 
-struct RecordLine {
+// A line of the screen's values: where it stands, its label, and the record field or status
+// sub-field it shows (the one it does not is null). A line at row `below` goes on the row after
+// the line printed before it, so that a name longer than a row pushes the lines below it down.
+struct ValueLine {
+  int row;
+  int column;
   std::string_view label;
-  std::string PlayerRecord::*field;
+  std::string PlayerRecord::*field = nullptr;
+  std::string StatusFields::*subField = nullptr;
 };
 
-// Rows 7 to 21, after the name and the alias.
-constexpr std::array<RecordLine, 15> recordLines{{
-    {"`2Money in (`$h`2)and: `@", &PlayerRecord::moneyOnHand},
-    {"`2Money in (`$s`2)tash: `@", &PlayerRecord::moneyInStash},
-    {"`2Se(`$x`2): `@", &PlayerRecord::sex},
-    {"`2Escape (`$C`2)ode: `@", &PlayerRecord::escapeCode},
-    {"`2(`$W`2)eapon: `@", &PlayerRecord::weapon},
-    {"`2(`$D`2)efense: `@", &PlayerRecord::defense},
-    {"`2Hit Points: `@", &PlayerRecord::hitPoints},
-    {"`2(`$E`2)xperience: `@", &PlayerRecord::experience},
-    {"`2Level: `@", &PlayerRecord::level},
-    {"`2Date of last play: `@", &PlayerRecord::lastPlayDate},
-    {"`2Cl(`$o`2)set fights: `@", &PlayerRecord::closetFights},
-    {"`2(`$P`2)layer fights remaining: `@", &PlayerRecord::playerFights},
-    {"`2(`$K`2)ills: `@", &PlayerRecord::kills},
-    {"`2G(`$u`2)ard name: `@", &PlayerRecord::guardName},
-    {"`2(`$B`2)ribe: `@", &PlayerRecord::bribe},
-}};
+constexpr int below = 0;
+constexpr int left = 1;
+constexpr int right = 40;
 
-struct StatusLine {
-  std::string_view label;
-  std::string StatusFields::*field;
-};
-
-// Rows 5 to 18 from column 40; the digits are the flag commands' keys.
-constexpr int statusFirstRow = 5;
-constexpr int statusColumn = 40;
-constexpr std::array<StatusLine, 14> statusLines{{
-    {"`$1`2)Can Attempt Escape: `@", &StatusFields::canAttemptEscape},
-    {"`$2`2)Is player Alive: `@", &StatusFields::aliveState},
-    {"`$3`2)Can 'Do something Crazy': `@", &StatusFields::canDoSomethingCrazy},
-    {"`$4`2)Has Unfair Advantage: `@", &StatusFields::hasUnfairAdvantage},
-    {"`$5`2)Can Play Prank: `@", &StatusFields::canPlayPrank},
-    {"`$6`2)Can 'Be a Nuisance': `@", &StatusFields::canBeANuisance},
-    {"`$7`2)Looked in Trash Can (IGM): `@", &StatusFields::lookedInTrashCan},
-    {"`$8`2)Has looked at map: `@", &StatusFields::hasLookedAtMap},
-    {"`$9`2)Can Flirt with Nurse: `@", &StatusFields::canFlirtWithNurse},
-    {"`2Next Available (`$F`2)lirt: `@", &StatusFields::nextFlirtLevel},
-    {"`2Bedpost (`$N`2)otches: `@", &StatusFields::bedpostNotches},
-    {"`2Days s(`$i`2)nce Last Play: `@", &StatusFields::daysSinceLastPlay},
-    {"`2Times Escaped: `@", &StatusFields::timesEscaped},
-    {"`2(`$G`2)uessed codes count: `@", &StatusFields::guessedCodesCount},
+// The values after the name and the alias: the record on the left, below them, and the status
+// values on the right from row 5; the digits are the flag commands' keys.
+constexpr std::array<ValueLine, 29> valueLines{{
+    {below, left, "`2Money in (`$h`2)and: `@", &PlayerRecord::moneyOnHand},
+    {below, left, "`2Money in (`$s`2)tash: `@", &PlayerRecord::moneyInStash},
+    {below, left, "`2Se(`$x`2): `@", &PlayerRecord::sex},
+    {below, left, "`2Escape (`$C`2)ode: `@", &PlayerRecord::escapeCode},
+    {below, left, "`2(`$W`2)eapon: `@", &PlayerRecord::weapon},
+    {below, left, "`2(`$D`2)efense: `@", &PlayerRecord::defense},
+    {below, left, "`2Hit Points: `@", &PlayerRecord::hitPoints},
+    {below, left, "`2(`$E`2)xperience: `@", &PlayerRecord::experience},
+    {below, left, "`2Level: `@", &PlayerRecord::level},
+    {below, left, "`2Date of last play: `@", &PlayerRecord::lastPlayDate},
+    {below, left, "`2Cl(`$o`2)set fights: `@", &PlayerRecord::closetFights},
+    {below, left, "`2(`$P`2)layer fights remaining: `@", &PlayerRecord::playerFights},
+    {below, left, "`2(`$K`2)ills: `@", &PlayerRecord::kills},
+    {below, left, "`2G(`$u`2)ard name: `@", &PlayerRecord::guardName},
+    {below, left, "`2(`$B`2)ribe: `@", &PlayerRecord::bribe},
+    {5, right, "`$1`2)Can Attempt Escape: `@", nullptr, &StatusFields::canAttemptEscape},
+    {6, right, "`$2`2)Is player Alive: `@", nullptr, &StatusFields::aliveState},
+    {7, right, "`$3`2)Can 'Do something Crazy': `@", nullptr, &StatusFields::canDoSomethingCrazy},
+    {8, right, "`$4`2)Has Unfair Advantage: `@", nullptr, &StatusFields::hasUnfairAdvantage},
+    {9, right, "`$5`2)Can Play Prank: `@", nullptr, &StatusFields::canPlayPrank},
+    {10, right, "`$6`2)Can 'Be a Nuisance': `@", nullptr, &StatusFields::canBeANuisance},
+    {11, right, "`$7`2)Looked in Trash Can (IGM): `@", nullptr, &StatusFields::lookedInTrashCan},
+    {12, right, "`$8`2)Has looked at map: `@", nullptr, &StatusFields::hasLookedAtMap},
+    {13, right, "`$9`2)Can Flirt with Nurse: `@", nullptr, &StatusFields::canFlirtWithNurse},
+    {14, right, "`2Next Available (`$F`2)lirt: `@", nullptr, &StatusFields::nextFlirtLevel},
+    {15, right, "`2Bedpost (`$N`2)otches: `@", nullptr, &StatusFields::bedpostNotches},
+    {16, right, "`2Days s(`$i`2)nce Last Play: `@", nullptr, &StatusFields::daysSinceLastPlay},
+    {17, right, "`2Times Escaped: `@", nullptr, &StatusFields::timesEscaped},
+    {18, right, "`2(`$G`2)uessed codes count: `@", nullptr, &StatusFields::guessedCodesCount},
 }};
 
 // The command key a label shows in yellow, as "`$h" in "Money in (`$h`2)and", lower-cased; '\0'
@@ -72,19 +72,33 @@ constexpr char keyShownIn(std::string_view label) {
              : console::lowerCased(label[at + 2]);
 }
 
-// The key of the field command that changes the field or sub-field, or '\0' for none. (Keys,
-// not pointers: a sanitizer build cannot compare an address with null in a constant.)
+// The key of the field command that changes the line's field or sub-field, or '\0' for none.
+// (Keys, not pointers: a sanitizer build cannot compare an address with null in a constant.)
 constexpr char keyOfField(std::string PlayerRecord::*field) {
   for (const FieldCommand& command : fieldCommands)
-    if (command.field == field) return command.key[0];
+    if (field && command.field == field) return command.key[0];
   return '\0';
 }
 
-constexpr char keyOfSubField(std::string StatusFields::*subField) {
+constexpr char keyOfLine(const ValueLine& line) {
+  if (line.field) return keyOfField(line.field);
   for (const FieldCommand& command : fieldCommands)
-    if (command.subField == subField) return command.key[0];
+    if (command.subField == line.subField) return command.key[0];
   return '\0';
 }
+
+// Each line shows one value, a field or a sub-field, and a line that follows the one before it
+// is in the left column, below the name.
+constexpr bool eachLineStandsRight() {
+  for (const ValueLine& line : valueLines)
+    if ((line.field == nullptr) == (line.subField == nullptr) ||
+        (line.row == below && line.column != left))
+      return false;
+  return true;
+}
+static_assert(eachLineStandsRight(),
+              "a value line names both a field and a sub-field (or none), or follows the line "
+              "before it in the right column");
 
 // Every field command's key shows in the label of its field's line, and no label shows a key
 // that is not its field's command: a command added to the table needs its key in the label.
@@ -94,13 +108,8 @@ constexpr bool labelsShowTheFieldCommands() {
       keyShownIn(deletedPlayerScreen.aliasLabel) != alias)
     return false;
   std::size_t shown = alias != '\0' ? 1 : 0;
-  for (const auto& line : recordLines) {
-    const char key = keyOfField(line.field);
-    if (keyShownIn(line.label) != key) return false;
-    if (key != '\0') ++shown;
-  }
-  for (const auto& line : statusLines) {
-    const char key = keyOfSubField(line.field);
+  for (const ValueLine& line : valueLines) {
+    const char key = keyOfLine(line);
     if (keyShownIn(line.label) != key) return false;
     if (key != '\0') ++shown;
   }
@@ -128,12 +137,16 @@ void drawPlayerScreen(const ScreenVariant& variant, const std::string& bbsName,
   console::printText("", console::endLine);
   printLabelled(realNameLabel, bbsName);
   printLabelled(variant.aliasLabel, player.alias);
-  for (const auto& line : recordLines) printLabelled(line.label, player.*line.field);
+  const auto value = [&](const ValueLine& line) -> const std::string& {
+    return line.field ? player.*line.field : status.*line.subField;
+  };
+  for (const ValueLine& line : valueLines)
+    if (line.row == below) printLabelled(line.label, value(line));
   console::printColoured(variant.menuLine, console::endLine);
-  int row = statusFirstRow;
-  for (const auto& line : statusLines) {
-    console::moveCursor(row++, statusColumn);
-    printLabelled(line.label, status.*line.field);
+  for (const ValueLine& line : valueLines) {
+    if (line.row == below) continue;
+    console::moveCursor(line.row, line.column);
+    printLabelled(line.label, value(line));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "field_commands.h"
+#include "key_commands.h"
 #include "player_record.h"
 
 namespace ordedit {
@@ -38,61 +39,31 @@ void drawPlayerScreen(const ScreenVariant& variant, const std::string& bbsName,
 // Shows "Press a command letter." on row 23 and waits for a key; gives it with A-Z lower-cased.
 std::string readCommandKey();
 
-// One line of a screen's command table: a key and what the screen does with it. The line with
-// the key fieldCommandKeys stands for the keys of every field command, compared at its place
-// in the order of fieldCommands.
-template <typename Command>
-struct CommandKey {
-  std::string_view key;
-  Command command;
-};
-
-inline constexpr std::string_view fieldCommandKeys = {};
-
-// The command a key runs: the screen's own, or a field command.
-template <typename Command>
+// What a key on an edit screen runs: a field command, or one of the screen's own commands.
+template <typename Screen>
 struct CommandChoice {
-  Command command;
   const FieldCommand* field = nullptr;
+  const console::KeyCommand<Screen>* own = nullptr;
 };
 
-template <typename Command, std::size_t size>
-constexpr std::optional<CommandChoice<Command>> commandFor(
-    const std::array<CommandKey<Command>, size>& table, std::string_view key) {
-  for (const auto& entry : table) {
-    if (entry.key == fieldCommandKeys) {
-      if (const FieldCommand* field = fieldCommandFor(key))
-        return CommandChoice<Command>{entry.command, field};
-    } else if (entry.key == key) {
-      return CommandChoice<Command>{entry.command};
-    }
+// For a static_assert: no key of a screen's own table is also a field command's, so the order
+// in which the two tables are asked cannot change what a key runs.
+template <typename Screen, std::size_t size>
+constexpr bool noFieldCommandKeys(const std::array<console::KeyCommand<Screen>, size>& table) {
+  return std::ranges::none_of(table, [](const console::KeyCommand<Screen>& command) {
+    return fieldCommandFor(command.key) != nullptr;
+  });
+}
+
+// Reads command keys until one names a field command or a command of the screen's own table.
+// Any other key brings back the prompt without the screen being drawn again.
+template <typename Screen, std::size_t size>
+CommandChoice<Screen> readCommand(const std::array<console::KeyCommand<Screen>, size>& own) {
+  for (;;) {
+    const std::string key = readCommandKey();
+    if (const FieldCommand* field = fieldCommandFor(key)) return {field, nullptr};
+    if (const auto* command = console::commandFor(own, key)) return {nullptr, command};
   }
-  return std::nullopt;
-}
-
-// Whether the table takes in the field commands once, and no key of its own is also a field
-// command's or given twice. Then every key is in one place only, so the order in which the
-// keys are compared cannot change which command a key runs.
-template <typename Command, std::size_t size>
-constexpr bool holdsEveryKeyOnce(const std::array<CommandKey<Command>, size>& table) {
-  const auto isFieldCommands = [](const CommandKey<Command>& entry) {
-    return entry.key == fieldCommandKeys;
-  };
-  const auto isInOnePlace = [&table](const CommandKey<Command>& entry) {
-    return entry.key == fieldCommandKeys ||
-           (fieldCommandFor(entry.key) == nullptr &&
-            std::ranges::count(table, entry.key, &CommandKey<Command>::key) == 1);
-  };
-  return std::ranges::count_if(table, isFieldCommands) == 1 &&
-         std::ranges::all_of(table, isInOnePlace);
-}
-
-// Reads command keys until one names a command of the table. Any other key brings back the
-// prompt without the screen being drawn again.
-template <typename Command, std::size_t size>
-CommandChoice<Command> readCommand(const std::array<CommandKey<Command>, size>& table) {
-  for (;;)
-    if (const auto choice = commandFor(table, readCommandKey())) return *choice;
 }
 
 }  // namespace ordedit
