@@ -564,7 +564,8 @@ std::string contentOf(const fs::path& file) {
 // Runs the program with `arguments` in the game's directory, as the save's own user.
 ProgramRun runProgram(const test_support::GameDirectory& dir, const WritePath& path,
                       const std::vector<std::string>& arguments) {
-  std::string binary = path.nextStart == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH;
+  std::string binary =
+      test_support::runnableCopy(path.nextStart == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH);
   std::vector<std::string> words{binary};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

@@ -447,28 +447,9 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 void must(bool done, const std::string& what);
 
-// The programs as the other uids can run them: the build directory may be one that only its
-// owner can enter, so each is copied once into a directory anyone may enter.
-const std::string& runnableCopy(Program program) {
-  static const std::string directory = [] {
-    std::string made = (fs::temp_directory_path() / "ordprograms-XXXXXX").string();
-    must(mkdtemp(made.data()) != nullptr && chmod(made.c_str(), 0755) == 0, "mkdtemp");
-    static const std::string removed = made;
-    std::atexit([] { fs::remove_all(removed); });
-    return made;
-  }();
-  static const std::string ordedit = directory + "/ordedit";
-  static const std::string ordmon = directory + "/ordmon";
-  const std::string& copy = program == Program::ordedit ? ordedit : ordmon;
-  if (!fs::exists(copy)) {
-    fs::copy_file(program == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH, copy);
-    must(chmod(copy.c_str(), 0755) == 0, "chmod " + copy);
-  }
-  return copy;
-}
-
 Ended runProgram(const Invocation& run) {
-  const std::string path = runnableCopy(run.program);
+  const std::string path =
+      test_support::runnableCopy(run.program == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH);
   return inChild(run.as, [&] {
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& argument : run.arguments)

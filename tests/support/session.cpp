@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -76,6 +77,25 @@ std::vector<std::string> line(std::string_view text) {
   auto keys = typed(text);
   keys.emplace_back("\r");
   return keys;
+}
+
+std::string runnableCopy(const std::string& built) {
+  namespace fs = std::filesystem;
+  static const fs::path directory = [] {
+    std::string made = (fs::temp_directory_path() / "ordprograms-XXXXXX").string();
+    if (!mkdtemp(made.data()) || chmod(made.c_str(), 0755) != 0)
+      throw std::runtime_error("cannot make a directory for the programs");
+    static const std::string removed = made;
+    std::atexit([] { fs::remove_all(removed); });
+    return fs::path(made);
+  }();
+  const fs::path copy = directory / fs::path(built).filename();
+  if (!fs::exists(copy)) {
+    fs::copy_file(built, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  return copy.string();
 }
 
 }  // namespace test_support

@@ -56,6 +56,11 @@ std::string withoutTrailingSpaces(std::string text);
 
 // The keys for a typed line ending with Enter.
 std::vector<std::string> line(std::string_view text);
+// A copy of the built program `built` that every user may run: the build directory may be one
+// that only its owner can enter (a fresh clone in a private temporary directory), and tests run
+// programs as other users too. Made once per process, removed when it ends.
+std::string runnableCopy(const std::string& built);
+
 }  // namespace test_support
 
 // Joins key lists: line("3") + line("q"). Global, so that tests find it without a using.
