@@ -21,6 +21,10 @@
 //   ORD_FAULT_ARMED=1       armed from the start
 //   ORD_FAULT_ARM_PATH=TEXT armed from the first open whose file name holds TEXT on, that
 //                           open counted (to catch one write inside a whole program)
+//   ORD_FAULT_RECORD=FILE   append every armed call that changes the file system or syncs it,
+//                           with what a replay needs (call_recorder.h)
+//   ORD_FAULT_SKIP_SYNC=N   the Nth armed fsync or fdatasync does nothing and reports success
+//                           (a sync left out of the program), and is not recorded
 //   ORD_FAULT_STALL_CALL=FAMILY, ORD_FAULT_STALL_PATH=TEXT, ORD_FAULT_STALL_FILE=FILE
 //                           at the first call of FAMILY (open, write, pwrite, fsync, rename or
 //                           unlink) on a file whose name holds TEXT (the file a descriptor is
@@ -41,7 +45,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string_view>
+
+#include "call_recorder.h"
 
 namespace {
 
@@ -86,6 +93,8 @@ struct Settings {
   const char* stallPath = nullptr;
   const char* stallFile = nullptr;
   bool stalled = false;  // the stall has happened (there is one at most)
+  long skipSync = 0;     // the armed sync to leave out, from 1; 0 for none
+  long syncs = 0;        // armed syncs so far
 };
 
 Settings settings;
@@ -109,6 +118,7 @@ void loadSettings() {
   settings.stallPath = getenv("ORD_FAULT_STALL_PATH");
   settings.stallFile = getenv("ORD_FAULT_STALL_FILE");
   settings.stalled = !settings.stallCall || !settings.stallPath || !settings.stallFile;
+  settings.skipSync = numberFrom("ORD_FAULT_SKIP_SYNC", 0);
   const char* call = getenv("ORD_FAULT_CALL");
   const char* error = getenv("ORD_FAULT_ERRNO");
   if (!call || !error) return;
@@ -257,6 +267,30 @@ void armOnPath(const char* path) {
     settings.armed = true;
 }
 
+// Whether this call is recorded: the shim is armed and ORD_FAULT_RECORD names a file.
+bool records() {
+  loadSettings();
+  return settings.armed && recorder::recording();
+}
+
+std::optional<struct stat> entryIfRecording(int directory, const char* path) {
+  return records() ? recorder::entryBefore(directory, path) : std::nullopt;
+}
+
+// An armed sync that ORD_FAULT_SKIP_SYNC leaves out.
+bool skipsSync() {
+  loadSettings();
+  return settings.armed && ++settings.syncs == settings.skipSync;
+}
+
+template <typename Open>
+int openRecorded(const char* call, int directory, const char* path, int flags, Open open) {
+  const auto before = entryIfRecording(directory, path);
+  const int fd = open();
+  if (fd >= 0 && records()) recorder::opened(call, directory, path, flags, before, fd);
+  return fd;
+}
+
 mode_t modeArgument(int flags, va_list arguments) {
   return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(arguments, int)) : 0;
 }
@@ -280,7 +314,7 @@ int open(const char* path, int flags, ...) {
   armOnPath(path);
   stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
-  return next(path, flags, mode);
+  return openRecorded("open", AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -292,7 +326,7 @@ int open64(const char* path, int flags, ...) {
   armOnPath(path);
   stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
-  return next(path, flags, mode);
+  return openRecorded("open", AT_FDCWD, path, flags, [&] { return next(path, flags, mode); });
 }
 
 int openat(int directory, const char* path, int flags, ...) {
@@ -304,7 +338,8 @@ int openat(int directory, const char* path, int flags, ...) {
   armOnPath(path);
   stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
-  return next(directory, path, flags, mode);
+  return openRecorded("openat", directory, path, flags,
+                      [&] { return next(directory, path, flags, mode); });
 }
 
 int openat64(int directory, const char* path, int flags, ...) {
@@ -316,7 +351,8 @@ int openat64(int directory, const char* path, int flags, ...) {
   armOnPath(path);
   stallAt("open", -1, path);
   if (decide(Family::open) == Verdict::fail) return -1;
-  return next(directory, path, flags, mode);
+  return openRecorded("openat", directory, path, flags,
+                      [&] { return next(directory, path, flags, mode); });
 }
 
 // glibc opens the temporary inside mkostemp without going through open().
@@ -325,7 +361,9 @@ int mkostemp(char* pattern, int flags) {
   armOnPath(pattern);
   stallAt("open", -1, pattern);
   if (decide(Family::open) == Verdict::fail) return -1;
-  return next(pattern, flags);
+  const int fd = next(pattern, flags);
+  if (fd >= 0 && records()) recorder::opened("mkostemp", AT_FDCWD, pattern, O_CREAT, {}, fd);
+  return fd;
 }
 
 int mkostemp64(char* pattern, int flags) {
@@ -333,7 +371,9 @@ int mkostemp64(char* pattern, int flags) {
   armOnPath(pattern);
   stallAt("open", -1, pattern);
   if (decide(Family::open) == Verdict::fail) return -1;
-  return next(pattern, flags);
+  const int fd = next(pattern, flags);
+  if (fd >= 0 && records()) recorder::opened("mkostemp", AT_FDCWD, pattern, O_CREAT, {}, fd);
+  return fd;
 }
 
 ssize_t write(int fd, const void* bytes, size_t count) {
@@ -344,11 +384,14 @@ ssize_t write(int fd, const void* bytes, size_t count) {
     case Verdict::fail:
       return -1;
     case Verdict::shortWrite:
-      return next(fd, bytes, shortened(count));
+      count = shortened(count);
+      break;
     case Verdict::run:
       break;
   }
-  return next(fd, bytes, count);
+  const ssize_t written = next(fd, bytes, count);
+  if (written > 0 && records()) recorder::wroteAtPosition("write", fd, bytes, size_t(written));
+  return written;
 }
 
 // The kernel's copy between two files writes the second: counted, traced and failed as a write.
@@ -362,11 +405,15 @@ ssize_t copy_file_range(int from, off64_t* fromOffset, int to, off64_t* toOffset
     case Verdict::fail:
       return -1;
     case Verdict::shortWrite:
-      return next(from, fromOffset, to, toOffset, shortened(count), flags);
+      count = shortened(count);
+      break;
     case Verdict::run:
       break;
   }
-  return next(from, fromOffset, to, toOffset, count, flags);
+  const ssize_t copied = next(from, fromOffset, to, toOffset, count, flags);
+  if (copied > 0 && records())
+    recorder::copied("copy_file_range", from, fromOffset, to, toOffset, size_t(copied));
+  return copied;
 }
 
 ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
@@ -377,11 +424,14 @@ ssize_t pwrite(int fd, const void* bytes, size_t count, off_t offset) {
     case Verdict::fail:
       return -1;
     case Verdict::shortWrite:
-      return next(fd, bytes, shortened(count), offset);
+      count = shortened(count);
+      break;
     case Verdict::run:
       break;
   }
-  return next(fd, bytes, count, offset);
+  const ssize_t written = next(fd, bytes, count, offset);
+  if (written > 0 && records()) recorder::wrote("pwrite", fd, bytes, size_t(written), offset);
+  return written;
 }
 
 ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
@@ -392,19 +442,24 @@ ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset) {
     case Verdict::fail:
       return -1;
     case Verdict::shortWrite:
-      return next(fd, bytes, shortened(count), offset);
+      count = shortened(count);
+      break;
     case Verdict::run:
       break;
   }
-  return next(fd, bytes, count, offset);
+  const ssize_t written = next(fd, bytes, count, offset);
+  if (written > 0 && records()) recorder::wrote("pwrite", fd, bytes, size_t(written), offset);
+  return written;
 }
 
 int fsync(int fd) {
   static auto next = real<int (*)(int)>("fsync");
   stallAt("fsync", fd);
   if (decide(Family::fsync) == Verdict::fail) return -1;
+  if (skipsSync()) return 0;
   const int result = next(fd);
   if (result == 0) traceFile("sync", fd);
+  if (result == 0 && records()) recorder::synced("fsync", fd, false);
   return result;
 }
 
@@ -412,8 +467,10 @@ int fdatasync(int fd) {
   static auto next = real<int (*)(int)>("fdatasync");
   stallAt("fsync", fd);
   if (decide(Family::fsync) == Verdict::fail) return -1;
+  if (skipsSync()) return 0;
   const int result = next(fd);
   if (result == 0) traceFile("sync", fd);
+  if (result == 0 && records()) recorder::synced("fdatasync", fd, true);
   return result;
 }
 
@@ -423,6 +480,7 @@ int rename(const char* from, const char* to) {
   if (decide(Family::rename) == Verdict::fail) return -1;
   const int result = next(from, to);
   if (result == 0) traceFile("rename", -1, to);
+  if (result == 0 && records()) recorder::renamed("rename", AT_FDCWD, from, AT_FDCWD, to);
   return result;
 }
 
@@ -432,6 +490,31 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
   if (decide(Family::rename) == Verdict::fail) return -1;
   const int result = next(fromDirectory, from, toDirectory, to);
   if (result == 0) traceRename(toDirectory, to);
+  if (result == 0 && records()) recorder::renamed("renameat", fromDirectory, from, toDirectory, to);
+  return result;
+}
+
+// Not counted, as before the recorder: recorded only.
+int renameat2(int fromDirectory, const char* from, int toDirectory, const char* to,
+              unsigned int flags) {
+  static auto next = real<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+  const int result = next(fromDirectory, from, toDirectory, to, flags);
+  if (result == 0 && records())
+    recorder::renamed("renameat2", fromDirectory, from, toDirectory, to);
+  return result;
+}
+
+int linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+  static auto next = real<int (*)(int, const char*, int, const char*, int)>("linkat");
+  const int result = next(fromDirectory, from, toDirectory, to, flags);
+  if (result == 0 && records()) recorder::linked("linkat", fromDirectory, from, toDirectory, to);
+  return result;
+}
+
+int mkdirat(int directory, const char* path, mode_t mode) {
+  static auto next = real<int (*)(int, const char*, mode_t)>("mkdirat");
+  const int result = next(directory, path, mode);
+  if (result == 0 && records()) recorder::madeDirectory("mkdirat", directory, path);
   return result;
 }
 
@@ -439,13 +522,17 @@ int renameat(int fromDirectory, const char* from, int toDirectory, const char* t
 int fchmod(int fd, mode_t mode) {
   static auto next = real<int (*)(int, mode_t)>("fchmod");
   decide(Family::other);
-  return next(fd, mode);
+  const int result = next(fd, mode);
+  if (result == 0 && records()) recorder::changedMode("fchmod", fd, mode);
+  return result;
 }
 
 int fchown(int fd, uid_t owner, gid_t group) {
   static auto next = real<int (*)(int, uid_t, gid_t)>("fchown");
   decide(Family::other);
-  return next(fd, owner, group);
+  const int result = next(fd, owner, group);
+  if (result == 0 && records()) recorder::changedOwner("fchown", fd);
+  return result;
 }
 
 int close(int fd) {
@@ -457,21 +544,29 @@ int close(int fd) {
 int ftruncate(int fd, off_t length) {
   static auto next = real<int (*)(int, off_t)>("ftruncate");
   decide(Family::other);
-  return next(fd, length);
+  const int result = next(fd, length);
+  if (result == 0 && records()) recorder::truncated("ftruncate", fd, length);
+  return result;
 }
 
 int unlink(const char* path) {
   static auto next = real<int (*)(const char*)>("unlink");
   stallAt("unlink", -1, path);
   decide(Family::other);
-  return next(path);
+  const auto before = entryIfRecording(AT_FDCWD, path);
+  const int result = next(path);
+  if (result == 0 && records()) recorder::unlinked("unlink", AT_FDCWD, path, before);
+  return result;
 }
 
 int unlinkat(int directory, const char* path, int flags) {
   static auto next = real<int (*)(int, const char*, int)>("unlinkat");
   stallAt("unlink", -1, path);
   decide(Family::other);
-  return next(directory, path, flags);
+  const auto before = entryIfRecording(directory, path);
+  const int result = next(directory, path, flags);
+  if (result == 0 && records()) recorder::unlinked("unlinkat", directory, path, before);
+  return result;
 }
 
 }  // extern "C"

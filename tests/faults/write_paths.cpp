@@ -4,7 +4,8 @@
 //   write_paths PATH GAME_PREFIX [NUMBER]
 //
 // PATH is one of the names in `writePaths` below; NUMBER is the record whose player the
-// edit screen saves for save-record, and the level for the monster paths. A file error is
+// edit screen saves for save-record, the name-list entry renamed or deleted, the level for the
+// monster paths, and the generations kept for a start's backups. A file error is
 // printed as "error: MESSAGE" and ends with status 3; a backup prints the copy's own report
 // line as "report: LINE". Status 0 when the write went through.
 // With ORD_RUN_AS=UID:GID the driver first becomes that user, with GID as its one
@@ -12,6 +13,7 @@
 #include <grp.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -26,8 +28,11 @@
 #include "game_directory.h"
 #include "level_file.h"
 #include "namelist.h"
+#include "ordedit.h"
+#include "ordmon.h"
 #include "player_file.h"
 #include "record_visit.h"
+#include "save_changes.h"
 #include "save_player.h"
 #include "screen.h"
 #include "terminal.h"
@@ -107,19 +112,20 @@ void saveRecord(const Arguments& arguments) {
   ordFaultArm(0);
 }
 
-// The save sequence of the edit screen for entry 1 (Alice, record 1) given a new alias: the
-// name list and the record, one transaction.
+// The save sequence of the edit screen for entry NUMBER given a new alias: the name list and
+// the record, one transaction.
 void saveWithAlias(const Arguments& arguments, std::string_view alias) {
   const storage::GameDirectory game(arguments.prefix);
   ordedit::NameList list = ordedit::loadNameList(game);
+  const int entry = std::clamp(arguments.number, 1, std::max(list.nameCount(), 1));
   ordedit::RecordVisit visit;
-  if (auto found = ordedit::findRecord(game, list.entries.front().alias))
+  if (auto found = ordedit::findRecord(game, list.entries.at(std::size_t(entry - 1)).alias))
     visit = ordedit::visitOf(std::move(*found));  // as the edit screen opens it
   visit.edited.alias = alias;
   visit.edited.hitPoints = " 99";
   visit.aliasChanged = true;
   ordFaultArm(1);
-  ordedit::saveActivePlayer(game, list, 1, visit);
+  ordedit::saveActivePlayer(game, list, entry, visit);
   ordFaultArm(0);
 }
 
@@ -156,12 +162,45 @@ void saveMonsterLevel(const Arguments& arguments) {
   if (saved.failure) throw *saved.failure;
 }
 
+// A start's backups: the copies beside the files and the generation, NUMBER generations kept.
+void backUpPlayersAtStart(const Arguments& arguments) {
+  const storage::GameDirectory game(arguments.prefix);
+  ordFaultArm(1);
+  const auto report = ordedit::backUpPlayerFiles(game, arguments.number);
+  ordFaultArm(0);
+  for (const std::string& line : report.lines) std::printf("report: %s\n", line.c_str());
+}
+
+void backUpLevelsAtStart(const Arguments& arguments) {
+  const storage::GameDirectory game(arguments.prefix);
+  ordFaultArm(1);
+  const auto report = ordmon::backUpLevelFiles(game, arguments.number);
+  ordFaultArm(0);
+  for (const std::string& line : report.lines) std::printf("report: %s\n", line.c_str());
+}
+
+// A start's recovery of a save that an interrupted run left.
+void recoverAtStart(const Arguments& arguments, const storage::ProgramFiles& files) {
+  const storage::GameDirectory game(arguments.prefix);
+  ordFaultArm(1);
+  const storage::LockedGame locked = storage::lockForStart(game, files);
+  ordFaultArm(0);
+  for (const std::string& line : locked.recovered) std::printf("report: %s\n", line.c_str());
+}
+
+void recoverPlayers(const Arguments& arguments) {
+  recoverAtStart(arguments, ordedit::playerFiles);
+}
+void recoverLevels(const Arguments& arguments) {
+  recoverAtStart(arguments, ordmon::monsterFiles);
+}
+
 struct WritePath {
   std::string_view name;
   void (*run)(const Arguments&);
 };
 
-constexpr std::array<WritePath, 8> writePaths{{
+constexpr std::array<WritePath, 12> writePaths{{
     {"backup-namelist", backUpNameList},
     {"backup-players", backUpPlayers},
     {"save-record", saveRecord},
@@ -170,6 +209,10 @@ constexpr std::array<WritePath, 8> writePaths{{
     {"rename-player", renamePlayer},
     {"delete-player", deletePlayer},
     {"revive-player", revivePlayer},
+    {"start-backups", backUpPlayersAtStart},
+    {"start-backups-monsters", backUpLevelsAtStart},
+    {"recover", recoverPlayers},
+    {"recover-monsters", recoverLevels},
 }};
 
 // ORD_RUN_AS=UID:GID: the user the write runs as. False when it cannot be taken on.
