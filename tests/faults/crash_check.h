@@ -1,0 +1,47 @@
+// The check of a crash state: laid out as a game directory of its own, taken up by the run that
+// comes next, and held to what a power cut must never break.
+//
+// - Each program's files are all as before the sequence or all as after it, together (the name
+//   list with the record; the twelve levels); every other file of the game directory (a backup
+//   beside the files) is old or new whole.
+// - No save journal is left once the next run has been, and its check finds the files clean.
+// - Every backup generation listed is whole: as before the sequence, or as it made it.
+// - No file that the sequence does not write has changed.
+// - Once the sequence's last call has returned, nothing it did is lost: a cut then leaves the
+//   files exactly as it did.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "crash_states.h"
+#include "file_tree.h"
+#include "save_sequences.h"
+
+namespace crash {
+
+// Writes the state as the game directory `game`. A save journal there names its files by the
+// identities they had in the recorded run: it is given those of the files laid out now (or
+// none that any file has, for a file that the cut put another file in place of).
+void layOutState(const FileTree& state, const std::filesystem::path& game);
+
+// What is wrong with the crash state once the next run has taken it up; empty for nothing.
+std::string faultsOf(const SaveSequence& sequence, const Recorded& recorded, const CrashState& cut,
+                     const FileTree& state, const ScratchDirectory& scratch);
+
+struct Exploration {
+  std::size_t tried = 0;     // crash states generated
+  std::size_t distinct = 0;  // of them, different layouts of the files (each checked once)
+  std::size_t failed = 0;
+  std::vector<std::string> failures;  // the first few, described
+  bool complete = true;               // false when it stopped at the first failure
+};
+
+// Checks every crash state of the recorded run (crash_states.h), from cut point `firstPoint`
+// on and then those before; stops at the first failure when `firstFailureEnds`.
+Exploration explore(const SaveSequence& sequence, const Recorded& recorded, bool firstFailureEnds,
+                    std::size_t firstPoint = 0);
+
+}  // namespace crash

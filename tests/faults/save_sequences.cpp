@@ -1,0 +1,386 @@
+#include "save_sequences.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string_view>
+
+#include "backup_generations.h"
+#include "crash_check.h"
+#include "crash_states.h"
+#include "level_file.h"
+#include "player_file.h"
+#include "player_records.h"
+#include "session.h"
+
+extern char** environ;
+
+namespace crash {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The operators of a shared game directory: the files belong to one member of the group, the
+// sequence runs as another.
+constexpr uid_t fileOwner = 4001;
+constexpr uid_t otherOperator = 4002;
+constexpr gid_t operators = 4000;
+
+// The saves take the record of the third entry (Carol, record 3 at byte 480) and the deleted
+// record 5 (byte 960): each spans a 512-byte boundary, so that a power cut can tear it. The
+// name list and level 1 are longer than 512 bytes for the same reason.
+constexpr std::array<std::string_view, 26> firstNames{
+    "Alice", "Bob",  "Carol", "Dave", "Erin", "Frank", "Grace", "Heidi", "Ivan",
+    "Judy",  "Karl", "Liam",  "Mona", "Nils", "Olga",  "Pete",  "Quin",  "Rosa",
+    "Sam",   "Tina", "Uma",   "Vic",  "Walt", "Xena",  "Yuri",  "Zoe"};
+constexpr std::size_t deletedRecord = 5;
+
+// The generations an earlier start kept: of the player files, then of the levels.
+constexpr std::array<std::string_view, 2> playerGenerations{"2001-01-01T00-00-00",
+                                                            "2002-02-02T00-00-00"};
+constexpr std::array<std::string_view, 2> levelGenerations{"2001-01-01T00-00-01",
+                                                           "2002-02-02T00-00-01"};
+
+std::string recordOf(std::string_view alias, int kills) {
+  test_support::PlayerFields fields;
+  fields.alias = alias;
+  fields.kills = std::to_string(kills);
+  return test_support::playerRecordBytes(fields);
+}
+
+std::string levelFile(const std::vector<std::string>& names) {
+  std::string text = " " + std::to_string(names.size()) + " \r\n";
+  for (const std::string& name : names) text += name + "\r\n";
+  return text;
+}
+
+// The player files of a game of `players` players (an older game is a smaller one).
+std::string nameList(std::size_t players) {
+  std::string text;
+  for (std::size_t i = 0; i < players; ++i)
+    text += std::string(firstNames[i]) + " Ashcombe-Whitby ~" + std::string(firstNames[i]) + "\r\n";
+  return text;
+}
+
+std::string playerFile(std::size_t players, int kills) {
+  std::string bytes;
+  for (std::size_t i = 0; i < players; ++i) {
+    if (bytes.size() / 240 + 1 == deletedRecord) bytes += recordOf(ordedit::deletedMarker, 3);
+    bytes += recordOf(firstNames[i], kills + static_cast<int>(i % 9));
+  }
+  return bytes;
+}
+
+std::string level(int number, std::size_t names, std::string_view kind) {
+  std::vector<std::string> list;
+  for (std::size_t i = 1; i <= names; ++i)
+    list.push_back(std::string(kind) + " of level " + std::to_string(number) + " no. " +
+                   std::to_string(i));
+  return levelFile(list);
+}
+
+void put(const fs::path& path, const std::string& bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writePlayerFiles(const fs::path& directory, std::size_t players, int kills) {
+  put(directory / "namelist.dat", nameList(players));
+  put(directory / "players.dat", playerFile(players, kills));
+}
+
+void writeLevels(const fs::path& directory, std::size_t firstLevelNames, std::string_view kind) {
+  for (int number = 1; number <= 12; ++number)
+    put(directory / ("monsters." + std::to_string(number)),
+        level(number, number == 1 ? firstLevelNames : 2, kind));
+}
+
+}  // namespace
+
+void writeGame(const fs::path& game) {
+  writePlayerFiles(game, firstNames.size(), 7);
+  writeLevels(game, 40, "Cave beast");
+  put(game / "namelist.fbl", nameList(3));
+  put(game / "players.fbl", playerFile(3, 1));
+  for (int number = 1; number <= 12; ++number)
+    put(game / ("monsters." + std::to_string(number) + "a"), level(number, 1, "Old beast"));
+  for (std::size_t i = 0; i < playerGenerations.size(); ++i)
+    writePlayerFiles(game / "backups" / playerGenerations[i], 4 + i, 2 + static_cast<int>(i));
+  for (std::size_t i = 0; i < levelGenerations.size(); ++i)
+    writeLevels(game / "backups" / levelGenerations[i], 3 + i, i == 0 ? "Elder beast" : "Beast");
+  put(game / ".ordwick-lock", "");
+}
+
+void shareThroughGroup(const fs::path& game) {
+  const auto share = [](const fs::path& path, bool directory) {
+    if (chown(path.c_str(), fileOwner, operators) != 0 ||
+        chmod(path.c_str(), directory ? 02775 : 0664) != 0)
+      throw std::runtime_error("cannot share " + path.string());
+  };
+  share(game, true);
+  for (const auto& entry : fs::recursive_directory_iterator(game))
+    share(entry.path(), entry.is_directory());
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (fs::temp_directory_path() / "ordcrash-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  put(path_ / "info.dat", prefix() + "\r\n");
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+bool becomeOtherOperator() {
+  const gid_t groups[] = {operators};
+  return setgroups(1, groups) == 0 && setgid(operators) == 0 && setuid(otherOperator) == 0;
+}
+
+ChildRun runChild(const std::vector<std::string>& words, const std::vector<std::string>& settings,
+                  const fs::path& directory, bool asOtherOperator) {
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string_view text = *variable;
+    if (!text.starts_with("ORD_FAULT_") && !text.starts_with("LD_PRELOAD="))
+      environment.emplace_back(text);
+  }
+  environment.insert(environment.end(), settings.begin(), settings.end());
+  std::vector<char*> environmentPointers;
+  for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+  environmentPointers.push_back(nullptr);
+  std::vector<std::string> argumentWords = words;
+  std::vector<char*> argv;
+  for (std::string& word : argumentWords) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const fs::path outputPath = directory / "child-output";
+  const fs::path errorsPath = directory / "child-errors";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (output < 0 || errors < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+        dup2(errors, STDERR_FILENO) < 0 || chdir(directory.c_str()) != 0)
+      _exit(126);
+    if (asOtherOperator && !becomeOtherOperator()) _exit(126);
+    execve(argv[0], argv.data(), environmentPointers.data());
+    _exit(127);
+  }
+  ChildRun run;
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  run.output = contentOf(outputPath);
+  run.errors = contentOf(errorsPath);
+  fs::remove(outputPath);
+  fs::remove(errorsPath);
+  return run;
+}
+
+std::string programPath(Program program) {
+  return test_support::runnableCopy(program == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH);
+}
+
+const storage::ProgramFiles& filesOf(Program program) {
+  return program == Program::ordedit ? ordedit::playerFiles : ordmon::monsterFiles;
+}
+
+std::size_t generationsListed(const std::string& prefix, Program program) {
+  return storage::listGenerations(storage::GameDirectory(prefix), filesOf(program)).size();
+}
+
+const std::vector<SaveSequence>& saveSequences() {
+  static const std::vector<SaveSequence> sequences{
+      {.label = "SaveRecord", .table = "the edit screen's save", .driver = {"save-record", "3"}},
+      {.label = "RenamePlayer", .table = "a rename", .driver = {"rename-player", "3"}},
+      {.label = "DeletePlayer", .table = "a delete", .driver = {"delete-player", "3"}},
+      {.label = "RevivePlayer", .table = "a reactivation", .driver = {"revive-player", "1"}},
+      {.label = "RenamePlayerInPlace",
+       .table = "a rename in place",
+       .driver = {"rename-player", "3"},
+       .sharedGroup = true},
+      {.label = "SaveMonsterLevel",
+       .table = "ordmon's save of a level",
+       .program = Program::ordmon,
+       .driver = {"save-monsters", "1"}},
+      {.label = "SaveMonsterLevelInPlace",
+       .table = "ordmon's save of a level in place",
+       .program = Program::ordmon,
+       .driver = {"save-monsters", "1"},
+       .sharedGroup = true},
+      {.label = "SetPlayer",
+       .table = "ordedit set",
+       .next = NextRun::subcommand,
+       .subcommand = {"set", "Carol", "kills=12", "moneyOnHand=345", "--keep", "2"}},
+      {.label = "SetMonsters",
+       .table = "ordmon set",
+       .program = Program::ordmon,
+       .next = NextRun::subcommand,
+       .subcommand = {"set", "1", "add", "Sea Serpent", "--keep", "2"}},
+      {.label = "RestorePlayers",
+       .table = "restore",
+       .next = NextRun::subcommand,
+       .subcommand = {"restore", std::string(playerGenerations[0]), "--keep", "2"}},
+      {.label = "StartBackups",
+       .table = "a start's backups and its generation",
+       .driver = {"start-backups", "2"}},
+      {.label = "StartBackupsKeepingAll",
+       .table = "a start's backups, keeping every generation",
+       .driver = {"start-backups", "10"}},
+      {.label = "StartBackupsMonsters",
+       .table = "ordmon's start's backups and its generation",
+       .program = Program::ordmon,
+       .driver = {"start-backups-monsters", "2"}},
+      {.label = "RecoverRename",
+       .table = "a recovery",
+       .driver = {"recover", "1"},
+       .recovers = "RenamePlayer",
+       .cutCall = "renameat",
+       .cutPath = "namelist.dat"},
+      {.label = "RecoverRenameInPlace",
+       .table = "a recovery in place",
+       .driver = {"recover", "1"},
+       .sharedGroup = true,
+       .recovers = "RenamePlayerInPlace",
+       .cutCall = "write",
+       .cutPath = "namelist.dat"},
+      // ordedit import, once it is written: its subcommand words and its trace table.
+      {.label = "ImportPlayers", .table = "import", .next = NextRun::subcommand, .waiting = true},
+  };
+  return sequences;
+}
+
+const SaveSequence& sequenceNamed(const std::string& label) {
+  for (const SaveSequence& sequence : saveSequences())
+    if (sequence.label == label) return sequence;
+  throw std::invalid_argument("no save sequence " + label);
+}
+
+std::vector<std::size_t> syncsOf(const Trace& trace) {
+  std::vector<std::size_t> syncs;
+  for (std::size_t i = 0; i < trace.ops.size(); ++i)
+    if (trace.ops[i].kind == OpKind::sync || trace.ops[i].kind == OpKind::datasync)
+      syncs.push_back(i);
+  return syncs;
+}
+
+namespace {
+
+// The words and settings that run the sequence with the shim recording into `record`.
+ChildRun runRecorded(const SaveSequence& sequence, const ScratchDirectory& scratch,
+                     const fs::path& record, int skipSync) {
+  std::vector<std::string> settings{"ORD_FAULT_RECORD=" + record.string()};
+  if (skipSync > 0) settings.push_back("ORD_FAULT_SKIP_SYNC=" + std::to_string(skipSync));
+  std::vector<std::string> words;
+  if (!sequence.driver.empty()) {
+    words = {WRITE_PATHS_BINARY, sequence.driver[0], scratch.prefix(),
+             sequence.driver.size() > 1 ? sequence.driver[1] : "1"};
+    if (sequence.sharedGroup)
+      settings.push_back("ORD_RUN_AS=" + std::to_string(otherOperator) + ":" +
+                         std::to_string(operators));
+    return runChild(words, settings, scratch.path(), false);
+  }
+  words.push_back(programPath(sequence.program));
+  words.insert(words.end(), sequence.subcommand.begin(), sequence.subcommand.end());
+  settings.push_back("LD_PRELOAD=" + std::string(FAULT_SHIM_PATH));
+  settings.push_back("ORD_FAULT_ARMED=1");
+  return runChild(words, settings, scratch.path(), sequence.sharedGroup);
+}
+
+// The game a recovery starts from: its save, cut where the row says, every call before kept.
+std::string writeInterruptedGame(const SaveSequence& sequence, const ScratchDirectory& scratch,
+                                 std::vector<Listing>& outcomes) {
+  const Recorded save = record(sequenceNamed(sequence.recovers));
+  if (!save.problem.empty()) return "the save it recovers: " + save.problem;
+  outcomes = {save.before, save.after};
+  CrashState cut;
+  for (; cut.point < save.trace.ops.size(); ++cut.point) {
+    const Op& op = save.trace.ops[cut.point];
+    if (op.call == sequence.cutCall &&
+        (op.path == sequence.cutPath || op.toPath == sequence.cutPath))
+      break;
+  }
+  if (cut.point == save.trace.ops.size())
+    return "no call " + sequence.cutCall + " " + sequence.cutPath + " in " + sequence.recovers;
+  const Persistence persistence(save.trace);
+  cut.pending = persistence.pendingAt(cut.point);
+  cut.fates.assign(cut.pending.size(), Fate{});
+  layOutState(persistence.stateOf(cut), scratch.game());
+  return {};
+}
+
+std::string differences(const Listing& model, const Listing& real) {
+  std::string text;
+  for (const auto& [path, listed] : model) {
+    const auto found = real.find(path);
+    if (found == real.end())
+      text += path + " is in the replay only; ";
+    else if (!(found->second == listed))
+      text += path + " differs from the replay; ";
+  }
+  for (const auto& [path, listed] : real)
+    if (!model.contains(path)) text += path + " is missing from the replay; ";
+  return text;
+}
+
+}  // namespace
+
+Recorded record(const SaveSequence& sequence, int skipSync) {
+  Recorded recorded;
+  const ScratchDirectory scratch;
+  if (sequence.recovers.empty()) {
+    writeGame(scratch.game());
+    if (sequence.sharedGroup) shareThroughGroup(scratch.game());
+  } else if (std::string problem = writeInterruptedGame(sequence, scratch, recorded.outcomes);
+             !problem.empty()) {
+    recorded.problem = problem;
+    return recorded;
+  }
+  const fs::path recordFile = scratch.path() / "record";
+  put(recordFile, "");
+  fs::permissions(recordFile, fs::perms::owner_read | fs::perms::owner_write |
+                                  fs::perms::group_read | fs::perms::group_write |
+                                  fs::perms::others_read | fs::perms::others_write);
+  FileTree start = FileTree::read(scratch.game());
+  recorded.generationsBefore = generationsListed(scratch.prefix(), sequence.program);
+  const ChildRun run = runRecorded(sequence, scratch, recordFile, skipSync);
+  if (run.status != 0) {
+    recorded.problem =
+        "the run ended with status " + std::to_string(run.status) + ": " + run.output + run.errors;
+    return recorded;
+  }
+  recorded.generationsAfter = generationsListed(scratch.prefix(), sequence.program);
+  recorded.trace = traceOf(std::move(start), recordFile);
+  recorded.before = recorded.trace.start.listing();
+  FileTree replayed = recorded.trace.start;
+  for (const Op& op : recorded.trace.ops) apply(replayed, op);
+  recorded.after = replayed.listing();
+  if (recorded.outcomes.empty()) recorded.outcomes = {recorded.before, recorded.after};
+  if (const std::string wrong =
+          differences(recorded.after, FileTree::read(scratch.game()).listing());
+      !wrong.empty())
+    recorded.problem = "the recorded calls do not replay the run: " + wrong;
+  return recorded;
+}
+
+}  // namespace crash
