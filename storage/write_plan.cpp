@@ -139,6 +139,9 @@ InPlaceFile openInPlace(const WritePlan& plan, FileRole role, const std::string&
 
 void rewriteInPlace(InPlaceFile& file, std::string_view bytes) {
   if (ftruncate(file.fd(), 0) != 0) base::throwFileError(errno, file.path, file.where);
+  // The cut lasts before the first new byte goes in: a power cut that kept new bytes but lost
+  // the cut would leave them over the old ones, with the old end after them.
+  if (fdatasync(file.fd()) != 0) base::throwFileError(errno, file.path, file.where);
   if (lseek(file.fd(), 0, SEEK_SET) != 0) base::throwFileError(errno, file.path, file.where);
   writeAll(file.fd(), bytes, file.path, file.where);
   if (fsync(file.fd()) != 0) base::throwFileError(errno, file.path, file.where);

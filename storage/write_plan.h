@@ -62,7 +62,7 @@ struct InPlaceFile {
 // Opens the planned file for reading and writing, and refuses it when it is no longer the one
 // file planned (a backup: nor when it has gained a second name). Throws base::FatalError.
 InPlaceFile openInPlace(const WritePlan& plan, FileRole role, const std::string& where);
-// Cuts the file to nothing, writes `bytes` and syncs them. Throws base::FatalError.
+// Cuts the file to nothing (synced), writes `bytes` and syncs them. Throws base::FatalError.
 void rewriteInPlace(InPlaceFile& file, std::string_view bytes);
 void closeInPlace(InPlaceFile& file);  // reports a failed close
 

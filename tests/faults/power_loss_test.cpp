@@ -5,8 +5,10 @@
 // crash state must fail without it: a sync that no state needs is one the proofs cannot see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "crash_check.h"
 #include "save_sequences.h"
@@ -68,6 +70,82 @@ TEST_P(PowerLossTest, LeavingOutAnySyncMakesACrashStateFail) {
 
 INSTANTIATE_TEST_SUITE_P(, PowerLossTest, ::testing::ValuesIn(saveSequences()),
                          [](const auto& test) { return test.param.label; });
+
+// A crash state that failed before a mend of the storage layer, named by its calls: the cut
+// after the first call `cutAfter` (as findCall names it), the calls lost there and the write
+// torn. The mend either makes one of them durable before the cut, so that the state cannot
+// arise, or has the next run take it up whole.
+struct NamedCall {
+  const char* call;
+  const char* path;
+};
+
+struct MendedState {
+  const char* label;
+  const char* sequence;
+  NamedCall cutAfter;
+  std::vector<NamedCall> lost;
+  NamedCall torn;
+  const char* piecesKept;  // of the torn write, '1' for a piece that lasts
+};
+
+void PrintTo(const MendedState& state, std::ostream* out) {
+  *out << state.label;
+}
+
+const MendedState mendedStates[] = {
+    // The cut to nothing lost, the new bytes' first piece kept over the old file: the new start
+    // with the old end after it, which no rule can tell from lines the game appended.
+    {"NameListRewrittenInPlaceOverItsOldEnd",
+     "RenamePlayerInPlace",
+     {"write", "namelist.dat"},
+     {{"ftruncate", "namelist.dat"}},
+     {"write", "namelist.dat"},
+     "10"},
+    {"LevelRewrittenInPlaceOverItsOldEnd",
+     "SaveMonsterLevelInPlace",
+     {"write", "monsters.1"},
+     {{"ftruncate", "monsters.1"}},
+     {"write", "monsters.1"},
+     "011"},
+};
+
+class MendedStateTest : public ::testing::TestWithParam<MendedState> {};
+
+TEST_P(MendedStateTest, CannotAriseOrIsTakenUpWhole) {
+  const MendedState& row = GetParam();
+  const SaveSequence& sequence = sequenceNamed(row.sequence);
+  const Recorded recorded = record(sequence);
+  ASSERT_EQ(recorded.problem, "");
+  const Trace& trace = recorded.trace;
+  const Persistence persistence(trace);
+  CrashState cut;
+  cut.point = findCall(trace, row.cutAfter.call, row.cutAfter.path) + 1;
+  ASSERT_LE(cut.point, trace.ops.size()) << "no call " << row.cutAfter.call;
+  cut.pending = persistence.pendingAt(cut.point);
+  cut.fates.assign(cut.pending.size(), Fate{});
+  // The fate of a named call, none when a sync made it durable before the cut.
+  const auto fateOf = [&](const NamedCall& named) -> Fate* {
+    const std::size_t call = findCall(trace, named.call, named.path);
+    EXPECT_LT(call, cut.point) << "no call " << named.call << " " << named.path;
+    const auto found = std::find(cut.pending.begin(), cut.pending.end(), call);
+    return found == cut.pending.end() ? nullptr : &cut.fates[found - cut.pending.begin()];
+  };
+  std::vector<Fate*> lost;
+  for (const NamedCall& named : row.lost) lost.push_back(fateOf(named));
+  Fate* torn = fateOf(row.torn);
+  if (std::find(lost.begin(), lost.end(), nullptr) != lost.end() || !torn) return;  // durable
+  for (Fate* fate : lost) fate->kind = Fate::Kind::lost;
+  torn->kind = Fate::Kind::torn;
+  for (const char* piece = row.piecesKept; *piece; ++piece) torn->pieces.push_back(*piece == '1');
+  ASSERT_EQ(torn->pieces.size(), piecesOf(trace.ops[cut.pending[torn - cut.fates.data()]]).size());
+  const ScratchDirectory scratch;
+  EXPECT_EQ(faultsOf(sequence, recorded, cut, persistence.stateOf(cut), scratch), "")
+      << persistence.describe(cut);
+}
+
+INSTANTIATE_TEST_SUITE_P(, MendedStateTest, ::testing::ValuesIn(mendedStates),
+                         [](const auto& test) { return std::string(test.param.label); });
 
 }  // namespace
 

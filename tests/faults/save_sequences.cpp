@@ -314,12 +314,7 @@ std::string writeInterruptedGame(const SaveSequence& sequence, const ScratchDire
   if (!save.problem.empty()) return "the save it recovers: " + save.problem;
   outcomes = {save.before, save.after};
   CrashState cut;
-  for (; cut.point < save.trace.ops.size(); ++cut.point) {
-    const Op& op = save.trace.ops[cut.point];
-    if (op.call == sequence.cutCall &&
-        (op.path == sequence.cutPath || op.toPath == sequence.cutPath))
-      break;
-  }
+  cut.point = findCall(save.trace, sequence.cutCall, sequence.cutPath);
   if (cut.point == save.trace.ops.size())
     return "no call " + sequence.cutCall + " " + sequence.cutPath + " in " + sequence.recovers;
   const Persistence persistence(save.trace);

@@ -29,7 +29,7 @@ struct SaveSequence {
   std::vector<std::string> subcommand = {};  // the words after the program's name
   bool sharedGroup = false;  // as another operator of a directory shared through a group
   // A recovery: the sequence whose interrupted state it takes up, cut before the first call
-  // named `cutCall` on `cutPath` (a rename's new name counts).
+  // named `cutCall` on `cutPath` (as findCall names it).
   std::string recovers = {};
   std::string cutCall = {};
   std::string cutPath = {};

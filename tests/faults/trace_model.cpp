@@ -177,6 +177,17 @@ Trace traceOf(FileTree start, const std::filesystem::path& record) {
   return trace;
 }
 
+std::size_t findCall(const Trace& trace, std::string_view call, std::string_view path,
+                     std::size_t from) {
+  const auto named = [&](const std::string& text) {
+    return path.ends_with('*') ? text.starts_with(path.substr(0, path.size() - 1)) : text == path;
+  };
+  for (std::size_t i = from; i < trace.ops.size(); ++i)
+    if (trace.ops[i].call == call && (named(trace.ops[i].path) || named(trace.ops[i].toPath)))
+      return i;
+  return trace.ops.size();
+}
+
 std::vector<std::pair<off_t, off_t>> piecesOf(const Op& op) {
   std::vector<std::pair<off_t, off_t>> pieces;
   const off_t end = op.offset + static_cast<off_t>(op.bytes.size());

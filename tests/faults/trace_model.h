@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +58,12 @@ struct Trace {
 
 // The calls of the record file on files of the tree `start` (read just before the run).
 Trace traceOf(FileTree start, const std::filesystem::path& record);
+
+// The first call from `from` on that the program made as `call` on `path` (a rename's or a
+// link's new name counts; a path ending in '*' stands for every path that starts with the rest);
+// ops.size() for none.
+std::size_t findCall(const Trace& trace, std::string_view call, std::string_view path,
+                     std::size_t from = 0);
 
 // The write's 512-byte pieces, by their offsets in the file: [first, second).
 std::vector<std::pair<off_t, off_t>> piecesOf(const Op& op);
