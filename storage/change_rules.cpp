@@ -30,10 +30,13 @@ std::optional<std::string> finishedContent(const JournalEntry& entry, const std:
   if (now == after) return now;
   if (replaced || entry.state == ChangeState::done)
     return startsWith(now, after) ? std::optional(now) : std::nullopt;
+  // A file whose in-place write went through (no state says so: the next run reads it from
+  // the bytes) may hold the new content and lines the game appended since; that comes first,
+  // where the new content starts with the old.
   if (entry.state == ChangeState::writingInPlace) {
     if (startsWith(after, now)) return after;
-    if (startsWith(now, before)) return keepingTail(after, now, before.size());
     if (startsWith(now, after)) return now;
+    if (startsWith(now, before)) return keepingTail(after, now, before.size());
     return std::nullopt;
   }
   if (entry.state == ChangeState::untouched && startsWith(now, before))
@@ -55,6 +58,7 @@ std::optional<std::string> undoneContent(const JournalEntry& entry, const std::s
       break;
     case ChangeState::writingInPlace:
       if (startsWith(after, now)) return before;
+      if (startsWith(now, after)) return keepingTail(before, now, after.size());
       if (startsWith(now, before)) return now;
       break;
     case ChangeState::untouched:

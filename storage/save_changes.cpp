@@ -78,6 +78,15 @@ std::string readRegion(const InPlaceFile& file, off_t offset, std::size_t length
   return bytes;
 }
 
+// A change's state is written to the journal (and synced) only where the next run reads it:
+// before a file is cut and rewritten in place, whose bytes alone cannot tell a write under
+// way from a file that holds something else. Every other state is kept in memory, for this
+// run's own undo: the next run tells a replaced file by its identity, a record and an
+// appended line by their bytes.
+void keepState(const Save& save, std::size_t index, ChangeState state) {
+  save.journal.entries[index].state = state;
+}
+
 // The data (and the size, which a region past the end changes) made durable.
 void syncData(const InPlaceFile& file) {
   if (fdatasync(file.fd()) != 0) base::throwFileError(errno, file.path, file.where);
@@ -150,12 +159,7 @@ void writeWhole(const Save& save, std::size_t index, const WritePlan& plan, std:
   Replacement replacement = beginReplacement(plan, save.where);
   writeReplacement(replacement, bytes);
   // From the rename on the file holds the new content: a failure after it is undone from there.
-  try {
-    recordState(save.journal, index, writing);
-  } catch (...) {
-    abandonReplacement(replacement);
-    throw;
-  }
+  keepState(save, index, writing);
   commitReplacement(replacement);
   if (old && old->fd >= 0) {
     const std::string late = readUntilQuiet(*old);
@@ -187,17 +191,17 @@ void applyChange(const Save& save, std::size_t index, const WritePlan& plan) {
     }
     case ChangeKind::region: {
       InPlaceFile file = openForRegion(save.game, change.name, save.where);
-      recordState(save.journal, index, ChangeState::writingInPlace);
+      keepState(save, index, ChangeState::writingInPlace);
       writeRegion(file, change.offset, change.after);
       closeInPlace(file);
       break;
     }
     case ChangeKind::append:
-      recordState(save.journal, index, ChangeState::writingInPlace);
+      keepState(save, index, ChangeState::writingInPlace);
       appendToDataFile(save.game, change.name, change.after, save.where);
       break;
   }
-  recordState(save.journal, index, ChangeState::done);
+  keepState(save, index, ChangeState::done);
 }
 
 // Puts a region's old bytes back, and cuts a file that the region lengthened back to its old
@@ -210,7 +214,7 @@ bool undoRegion(const Save& save, std::size_t index) {
       regionState(change, readRegion(file, change.offset, change.after.size()));
   if (state == RegionState::changedElsewise) return false;
   if (state != RegionState::before) {
-    recordState(save.journal, index, ChangeState::undoing);
+    keepState(save, index, ChangeState::undoing);
     writeBytes(file, change.offset, change.before);
     const off_t regionEnd = change.offset + static_cast<off_t>(change.after.size());
     const off_t size = sizeOf(file);
@@ -312,7 +316,7 @@ bool undoBegunChanges(const Save& save) {
     if (state == ChangeState::untouched || state == ChangeState::undone) continue;
     try {
       whole = undoChange(save, index) && whole;
-      recordState(journal, index, ChangeState::undone);
+      keepState(save, index, ChangeState::undone);
     } catch (const base::FatalError&) {
       whole = false;
     }

@@ -373,7 +373,9 @@ std::vector<FaultCase> faultCasesFor(const Baseline& baseline) {
     if (std::string_view(family) == "write" || std::string_view(family) == "pwrite") {
       cases.push_back({family, "short", 1, false, "", false});
       cases.push_back({family, "short", 1, true, "", false});
-      cases.push_back({family, "short+ENOSPC", 1, false, "Disk full", false});
+      // The disk fills at the family's next call: with none, a write too short to cut goes
+      // through.
+      cases.push_back({family, "short+ENOSPC", 1, false, "Disk full", calls == 1});
     }
   }
   return cases;

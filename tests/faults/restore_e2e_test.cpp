@@ -266,7 +266,7 @@ const SaveUnderSignal saves[] = {
        session.sendBytes("s");
      },
      [](const Game& game) { return game.read("monsters.1") == levelOneWithOrc; }},
-    {Program::ordedit, ".ordwick-journal-draft.", 40,
+    {Program::ordedit, ".ordwick-journal-draft.", 37,
      [](e2e::PtySession& session) {
        session.sendBytes("2\r");
        ASSERT_TRUE(session.waitForScreenText("(A)lias: Bob")) << session.screenText();

@@ -51,6 +51,24 @@ TEST(ChangeRules, AWholeFileIsFinishedOrUndoneKeepingWhatTheGameAppended) {
   }
 }
 
+// The journal records no done state: an in-place write that went through is read from the
+// file's bytes, and the game's lines appended since are kept, even where the new content
+// starts with the old (a restore of a longer name list), so that its old end is not taken for
+// what the game appended.
+TEST(ChangeRules, AnInPlaceWriteThatWentThroughIsToldFromTheOldFileByItsBytes) {
+  const std::string before = "Ann ~Ann\r\n";
+  const std::string after = before + "Bob ~Bob\r\n";
+  const std::string late = "Late ~Late\r\n";
+  storage::JournalEntry entry;
+  entry.change.before = before;
+  entry.change.after = after;
+  entry.state = ChangeState::writingInPlace;
+  EXPECT_EQ(storage::finishedContent(entry, after + late, false), after + late);
+  EXPECT_EQ(storage::undoneContent(entry, after + late, false), before + late);
+  EXPECT_EQ(storage::finishedContent(entry, before, false), after);
+  EXPECT_EQ(storage::undoneContent(entry, before, false), before);
+}
+
 TEST(ChangeRules, ARegionTellsOldNewAndPartlyWrittenBytesApart) {
   struct Case {
     const char* label;
