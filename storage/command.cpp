@@ -76,7 +76,8 @@ std::string_view readBlock(int source, std::vector<char>& block, const std::stri
   }
 }
 
-// The backup as a new file renamed over its name (a link there is replaced, not followed).
+// The backup as a new file renamed over its name (a link there is replaced, not followed); the
+// name lasts with syncBackupNames.
 void copyByReplacing(int source, const std::string& shownSource, const WritePlan& plan) {
   Replacement replacement = beginReplacement(plan, "copy");
   try {
@@ -85,7 +86,7 @@ void copyByReplacing(int source, const std::string& shownSource, const WritePlan
     abandonReplacement(replacement);
     throw;
   }
-  commitReplacement(replacement, RenameSync::bestEffort);
+  commitReplacement(replacement, RenameSync::byCaller);
 }
 
 // Over a backup that cannot be replaced here (another operator's, in a directory with the
@@ -118,6 +119,15 @@ bool copyFile(const GameDirectory& game, const CopyNames& names) {
 }
 
 }  // namespace
+
+void syncBackupNames(const GameDirectory& game) {
+  try {
+    const int directory = game.handle("", "copy");
+    syncDirectory(directory, game.path(""), "copy");
+  } catch (const base::FatalError&) {
+    // each backup is whole under its name, old or new
+  }
+}
 
 CommandOutcome runCommand(const GameDirectory& game, std::string_view commandLine) {
   const auto names = parseCopy(commandLine);

@@ -20,7 +20,12 @@ struct CommandOutcome {
 
 // Runs the command line; the program goes on whatever the outcome. The source is read as a
 // data file (a trusted link followed), the copy written as a backup (a link at its name
-// replaced, never followed), in the kernel where it can.
+// replaced, never followed), in the kernel where it can. A copy renamed into place is whole
+// under its name; the name lasts through a power cut once syncBackupNames has run.
 CommandOutcome runCommand(const GameDirectory& game, std::string_view commandLine);
+
+// Syncs the game directory once for every copy that runCommand renamed into place. A failed
+// sync is no error: each backup is whole under its name, the old one or the new.
+void syncBackupNames(const GameDirectory& game);
 
 }  // namespace storage

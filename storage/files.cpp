@@ -112,6 +112,7 @@ void commitReplacement(Replacement& replacement, RenameSync sync) {
   if (renameat(replacement.directory.get(), replacement.temporary.c_str(),
                replacement.directory.get(), replacement.name.c_str()) != 0)
     fail(errno);
+  if (sync == RenameSync::byCaller) return;
   try {
     syncDirectory(replacement.directory.get(), replacement.shown, replacement.where);
   } catch (const base::FatalError&) {

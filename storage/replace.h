@@ -31,9 +31,10 @@ Replacement beginReplacement(const WritePlan& plan, std::string where);
 void writeReplacement(Replacement& replacement, std::string_view bytes);  // abandons on failure
 // Whether a failed sync of the directory after the rename is an error. A data file's save
 // reports it and undoes the change; a backup or a report is whole under its name either way,
-// and a power cut that took the rename back leaves the file before it, as whole.
-enum class RenameSync { required, bestEffort };
-// Sync, rename, sync the directory.
+// and a power cut that took the rename back leaves the file before it, as whole. The backups
+// of a start leave the directory to their caller, which syncs it once for all of them.
+enum class RenameSync { required, bestEffort, byCaller };
+// Sync, rename, sync the directory (but for RenameSync::byCaller).
 void commitReplacement(Replacement& replacement, RenameSync sync = RenameSync::required);
 void abandonReplacement(Replacement& replacement);  // removes the temporary file
 

@@ -27,6 +27,8 @@ StartReport backUpAtStart(const GameDirectory& game, const ProgramFiles& program
     if (outcome.problem) report.lines.push_back(std::move(*outcome.problem));
     if (outcome.renamedIntoPlace) renamed.push_back(copy);
   }
+  // One sync for all the backups' names, which last before the files can change.
+  if (!renamed.empty()) syncBackupNames(game);
   try {
     makeGeneration(locked.lock, keep, {}, renamed);
   } catch (const base::FatalError& error) {

@@ -61,6 +61,7 @@ void backUp(const Arguments& arguments, const std::string& data, const std::stri
   const std::string command = "copy " + game.path(data) + " " + game.path(backup);
   ordFaultArm(1);
   const auto outcome = storage::runCommand(game, command);
+  if (outcome.renamedIntoPlace) storage::syncBackupNames(game);  // as a start does
   ordFaultArm(0);
   if (outcome.problem) std::printf("report: %s\n", outcome.problem->c_str());
 }
