@@ -320,13 +320,16 @@ void removeBeyond(const GameDirectory& game, const Root& root, const ProgramFile
                   int keep, const std::vector<std::string>& spared, const std::string& where) {
   const std::vector<Generation> generations = generationsIn(root, program, where);
   auto surplus = static_cast<long>(generations.size()) - keep;
+  bool removed = false;
   for (const Generation& generation : generations) {
     if (surplus <= 0) break;
     if (std::find(spared.begin(), spared.end(), generation.name) != spared.end()) continue;
     removeGeneration(root, generation.name, program, where);
+    removed = true;
     --surplus;
   }
-  syncDirectory(root.directory.get(), game.path(generationsDirectory), where);
+  // The removals last; with none, backups/ has nothing new to sync.
+  if (removed) syncDirectory(root.directory.get(), game.path(generationsDirectory), where);
 }
 
 // A new generation of the files `present`, whole under its name.
