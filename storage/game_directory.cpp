@@ -57,15 +57,23 @@ int GameDirectory::handle(std::string_view name, const std::string& where) const
   return directory_->get();
 }
 
+namespace {
+
+Links linksFor(std::string_view name) {
+  return name.starts_with(".ordwick-") ? Links::never : Links::followTrusted;
+}
+
+}  // namespace
+
 FilePlace locateDataFile(const GameDirectory& game, std::string_view name,
                          const std::string& where) {
-  return locateFile(game.handle(name, where), game.entry(name), Links::followTrusted,
-                    game.path(name), where);
+  return locateFile(game.handle(name, where), game.entry(name), linksFor(name), game.path(name),
+                    where);
 }
 
 base::FileDescriptor openDataFile(const GameDirectory& game, std::string_view name, int flags,
                                   const std::string& where, mode_t mode) {
-  return openRegularFile(game.handle(name, where), game.entry(name), Links::followTrusted, flags,
+  return openRegularFile(game.handle(name, where), game.entry(name), linksFor(name), flags,
                          game.path(name), where, mode);
 }
 

@@ -55,7 +55,9 @@ struct ProgramFiles {
 };
 
 // The ways the tools reach a file of the game directory by its name.
-// A data file (namelist.dat, players.dat, monsters.N): trusted links followed.
+// A file a save changes. A data file (namelist.dat, players.dat, monsters.N): trusted links
+// followed. One of the tools' own that a save writes too (its name starts ".ordwick-", as the
+// change history's): a link at its name is never followed.
 FilePlace locateDataFile(const GameDirectory& game, std::string_view name,
                          const std::string& where);
 base::FileDescriptor openDataFile(const GameDirectory& game, std::string_view name, int flags,
