@@ -190,6 +190,7 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"restore", "--dry-run", "2024"}, 2, "", "No backup generations"},
       {e, {"restore", "one", "two"}, 2, "", "two"},
       {e, {"diff"}, 2, "", "ordedit diff: No backup generations\n"},
+      {m, {"diff", "--json", "2024", "2025"}, 2, "", "No backup generations"},
       {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
   };
   for (const ArgumentCase& c : cases) expectRun(c, game.root());
