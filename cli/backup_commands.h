@@ -28,6 +28,8 @@ inline constexpr std::array setOptions{SubcommandOption::arguments, SubcommandOp
 inline constexpr std::array restoreOptions{SubcommandOption::when, SubcommandOption::dryRun,
                                            SubcommandOption::keep, SubcommandOption::force};
 inline constexpr std::array recoverOptions{SubcommandOption::discard};
+inline constexpr std::array diffOptions{SubcommandOption::whenPair, SubcommandOption::json,
+                                        SubcommandOption::output};
 
 // The backups, restore and recover rows of a program's subcommand table.
 inline constexpr Subcommand backupsSubcommand{"backups", "List the backup generations",

@@ -58,6 +58,14 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
       app.add_option("WHEN", choice.when, "The generation as backups lists it, or its start")
           ->type_name("");
       break;
+    case SubcommandOption::whenPair:
+      app.add_option("WHEN", choice.when,
+                     "The generation as backups lists it, or its start (the newest by default)")
+          ->type_name("");
+      app.add_option("WHEN2", choice.secondWhen,
+                     "A second generation, compared with WHEN instead of the files now")
+          ->type_name("");
+      break;
     case SubcommandOption::arguments:
       app.add_option("ARGUMENTS", choice.arguments, std::string(subcommand.argumentsHelp))
           ->type_name("");

@@ -22,6 +22,7 @@ enum class SubcommandOption {
   dryRun,     // --dry-run: say what would change, change nothing
   keep,       // --keep N: how many backup generations to keep
   when,       // WHEN: which backup generation (optional)
+  whenPair,   // WHEN [WHEN2]: a backup generation, and a second one to compare it with
   arguments,  // further arguments, handed on as they are
   force,      // --force: restore even under an open screen
   discard,    // --discard: move refused save journals aside
@@ -37,6 +38,7 @@ struct CommandLineChoice {
   bool discard = false;
   std::string output;
   std::string when;
+  std::string secondWhen;  // WHEN2
   std::vector<std::string> arguments;
 };
 

@@ -4,6 +4,7 @@
 #include "backup_generations.h"
 #include "level_file.h"
 #include "monster_check.h"
+#include "monster_diff.h"
 #include "monster_export.h"
 #include "monster_set.h"
 #include "usage.h"
@@ -15,11 +16,13 @@ namespace {
 using cli::reportOptions;
 using cli::setOptions;
 
-constexpr std::array<cli::Subcommand, 6> subcommands{{
+constexpr std::array<cli::Subcommand, 7> subcommands{{
     {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
     {"export", "Print every level's monsters as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change one level: LEVEL add NAME..., LEVEL delete N or LEVEL rename N NAME",
      setOptions, runSet, "The level, the operation and its names or numbers"},
+    {"diff", "Show what differs between a backup generation and the level files now, or two",
+     cli::diffOptions, runDiff},
     cli::backupsSubcommand,
     cli::restoreSubcommand,
     cli::recoverSubcommand,

@@ -3,6 +3,7 @@
 #include "backup_commands.h"
 #include "backup_generations.h"
 #include "player_check.h"
+#include "player_diff.h"
 #include "player_export.h"
 #include "player_file.h"
 #include "player_set.h"
@@ -15,11 +16,13 @@ namespace {
 using cli::reportOptions;
 using cli::setOptions;
 
-constexpr std::array<cli::Subcommand, 6> subcommands{{
+constexpr std::array<cli::Subcommand, 7> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
     {"export", "Print every player as CSV or JSON lines", reportOptions, runExport},
     {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
      "The alias, then FIELD=VALUE for each change (fields named as export names them)"},
+    {"diff", "Show what differs between a backup generation and the files now, or two",
+     cli::diffOptions, runDiff},
     cli::backupsSubcommand,
     cli::restoreSubcommand,
     cli::recoverSubcommand,

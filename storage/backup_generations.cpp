@@ -439,6 +439,15 @@ const Generation& chooseGeneration(const GameDirectory& game,
   return *matches.front();
 }
 
+GameDirectory generationDirectory(const GameDirectory& game, const Generation& generation) {
+  constexpr const char* where = "readGeneration";
+  const auto root = openRoot(game, false, where);
+  if (!root) base::throwFileError(ENOENT, game.path(generationsDirectory), where);
+  return GameDirectory(root->shownEntry(generation.name) + "/",
+                       openGenerationDirectory(*root, generation.name, where, O_RDONLY),
+                       Links::never);
+}
+
 std::vector<RestoreStep> planRestore(const GameDirectory& game, const Generation& generation) {
   constexpr const char* where = "planRestore";
   const Root root = *openRoot(game, false, where);

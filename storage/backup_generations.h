@@ -64,6 +64,12 @@ const Generation& chooseGeneration(const GameDirectory& game,
                                    const std::vector<Generation>& generations,
                                    const std::string& when);
 
+// The generation's directory as a game directory of its own, for the programs' readers: its
+// text is the game's and "backups/NAME/", and nothing there is followed (a link at backups/ or
+// at the generation's name is refused, named; one at a file's name is not a regular file). A
+// file of the generation is one that `generation` lists. Throws base::FatalError.
+GameDirectory generationDirectory(const GameDirectory& game, const Generation& generation);
+
 enum class RestoreChange { unchanged, replaced, created };
 
 struct RestoreStep {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "fatal_error.h"
 #include "files.h"
@@ -51,6 +52,11 @@ GameDirectory::GameDirectory(std::string text) : text_(std::move(text)) {
   }
 }
 
+GameDirectory::GameDirectory(std::string text, base::FileDescriptor directory, Links dataLinks)
+    : text_(std::move(text)),
+      directory_(std::make_shared<const base::FileDescriptor>(std::move(directory))),
+      dataLinks_(dataLinks) {}
+
 int GameDirectory::handle(std::string_view name, const std::string& where) const {
   if (refusal_) throw *refusal_;
   if (!directory_) base::throwFileError(openError_ ? openError_ : EBADF, path(name), where);
@@ -59,21 +65,21 @@ int GameDirectory::handle(std::string_view name, const std::string& where) const
 
 namespace {
 
-Links linksFor(std::string_view name) {
-  return name.starts_with(".ordwick-") ? Links::never : Links::followTrusted;
+Links linksFor(const GameDirectory& game, std::string_view name) {
+  return name.starts_with(".ordwick-") ? Links::never : game.dataLinks();
 }
 
 }  // namespace
 
 FilePlace locateDataFile(const GameDirectory& game, std::string_view name,
                          const std::string& where) {
-  return locateFile(game.handle(name, where), game.entry(name), linksFor(name), game.path(name),
-                    where);
+  return locateFile(game.handle(name, where), game.entry(name), linksFor(game, name),
+                    game.path(name), where);
 }
 
 base::FileDescriptor openDataFile(const GameDirectory& game, std::string_view name, int flags,
                                   const std::string& where, mode_t mode) {
-  return openRegularFile(game.handle(name, where), game.entry(name), linksFor(name), flags,
+  return openRegularFile(game.handle(name, where), game.entry(name), linksFor(game, name), flags,
                          game.path(name), where, mode);
 }
 

@@ -83,6 +83,8 @@ OptionUse useOf(cli::SubcommandOption option) {
       return {{"--keep", "3"}, {"--keep", "0"}, "--keep"};
     case SubcommandOption::when:
       return {{"2024"}, {"2024", "2025"}, "2025", true};
+    case SubcommandOption::whenPair:
+      return {{"2024", "2025"}, {"2024", "2025", "2026"}, "2026", true};
     case SubcommandOption::arguments:
       return {{"Gandalf", "kills=12"}, {}, {}, true};
     case SubcommandOption::force:
@@ -187,6 +189,8 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {e, {"restore"}, 2, "", "No backup generations"},
       {m, {"restore", "--dry-run", "2024"}, 2, "", "No backup generations"},
       {e, {"restore", "one", "two"}, 2, "", "two"},
+      {e, {"diff"}, 2, "", "ordedit diff: No backup generations\n"},
+      {m, {"diff", "--json", "2024", "2025"}, 2, "", "No backup generations"},
       {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
   };
   for (const ArgumentCase& c : cases) expectRun(c, game.root());

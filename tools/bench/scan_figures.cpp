@@ -13,7 +13,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "backup_generations.h"
 #include "bench_game.h"
+#include "game_lock.h"
 #include "player_file.h"
 #include "pty_steps.h"
 #include "session.h"
@@ -64,6 +66,13 @@ long runToNull(const std::vector<std::string>& arguments, int highestStatus = 0)
 // cat FILE > /dev/null, as a separate program.
 void catToNull(const std::string& path) {
   runToNull({"cat", path});
+}
+
+// A backup generation of the game's player files, unless the newest holds them already.
+void keepGeneration(const test_support::GameDirectory& game) {
+  const storage::GameDirectory directory(game.prefix());
+  const storage::GameLock lock(directory, ordedit::playerFiles);
+  storage::makeGeneration(lock, storage::defaultKeptGenerations);
 }
 
 double megabytesPerSecond(std::uintmax_t bytes, double seconds) {
@@ -223,6 +232,14 @@ std::vector<Figure> subcommandFigures(const std::string& ordedit,
       medianSeconds(runs, [&] { runToNull(onGame(bigGame, "check"), findingsFound); });
   const double cat = medianSeconds(runs, [&] { catToNull(path); });
   const long smallPeak = runToNull(onGame(smallGame, "export"));
+  // diff reads the file and its copy in a generation side by side, every record compared: the
+  // two hold the same bytes. A first run brings the copy into the page cache.
+  keepGeneration(bigGame);
+  keepGeneration(smallGame);
+  runToNull(onGame(bigGame, "diff"));
+  long diffPeak = 0;
+  const double diffed = medianSeconds(runs, [&] { diffPeak = runToNull(onGame(bigGame, "diff")); });
+  const long smallDiffPeak = runToNull(onGame(smallGame, "diff"));
 
   const std::string records = std::to_string(bigPlayers) + " records";
   const std::string anchorName = "cat of the file, median of " + std::to_string(runs);
@@ -236,6 +253,12 @@ std::vector<Figure> subcommandFigures(const std::string& ordedit,
       {"Peak resident memory of that export", static_cast<double>(exportPeak) / 1024,
        static_cast<double>(smallPeak) / 1024, "MB",
        "export of " + std::to_string(smallPlayers) + " records", Goal::ratioAtMost, 1.5},
+      {"ordedit diff of the same file against its copy in a generation (both files read)",
+       megabytesPerSecond(2 * bytes, diffed), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
+       Goal::ratioAtLeast, 0.02},
+      {"Peak resident memory of that diff", static_cast<double>(diffPeak) / 1024,
+       static_cast<double>(smallDiffPeak) / 1024, "MB",
+       "diff of " + std::to_string(smallPlayers) + " records", Goal::ratioAtMost, 1.5},
   };
 }
 

@@ -1,7 +1,7 @@
 // The scans of players.dat against cat reading the same file, warm cache: in-process, the
-// search for the last player and the deleted accounts count; as programs, ordedit's export and
-// check, and the export's peak memory beside that of a small game's. And the peak memory of
-// ORDEDIT's deleted accounts browser on a file of deleted records.
+// search for the last player and the deleted accounts count; as programs, ordedit's export,
+// check and diff, and the peak memory of export and diff beside that of a small game's. And the
+// peak memory of ORDEDIT's deleted accounts browser on a file of deleted records.
 #pragma once
 
 #include <cstddef>
