@@ -8,8 +8,8 @@
 
 namespace cli {
 
-// Lists the program's generations, oldest first: name, then each file and its size (or JSON
-// lines).
+// Lists the program's generations, oldest first: name, kind, then each file and its size, and
+// the files it lacks (or JSON lines).
 int listBackups(const SubcommandRun& run);
 
 // Puts the generation WHEN names back (the newest by default), after keeping the files as they
@@ -24,9 +24,10 @@ int recoverSaves(const SubcommandRun& run);
 // The option sets that both programs' subcommands take.
 inline constexpr std::array reportOptions{SubcommandOption::json, SubcommandOption::output};
 inline constexpr std::array setOptions{SubcommandOption::arguments, SubcommandOption::dryRun,
-                                       SubcommandOption::keep};
+                                       SubcommandOption::keep, SubcommandOption::keepDays};
 inline constexpr std::array restoreOptions{SubcommandOption::when, SubcommandOption::dryRun,
-                                           SubcommandOption::keep, SubcommandOption::force};
+                                           SubcommandOption::keep, SubcommandOption::keepDays,
+                                           SubcommandOption::force};
 inline constexpr std::array recoverOptions{SubcommandOption::discard};
 
 // The backups, restore and recover rows of a program's subcommand table.

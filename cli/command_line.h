@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game_directory.h"
+#include "generation_names.h"
 #include "program.h"
 
 namespace cli {
@@ -21,6 +22,7 @@ enum class SubcommandOption {
   output,     // --output FILE: written whole, or not at all
   dryRun,     // --dry-run: say what would change, change nothing
   keep,       // --keep N: how many backup generations to keep
+  keepDays,   // --keep-days D: and the newest of each of how many days
   when,       // WHEN: which backup generation (optional)
   arguments,  // further arguments, handed on as they are
   force,      // --force: restore even under an open screen
@@ -31,6 +33,7 @@ enum class SubcommandOption {
 struct CommandLineChoice {
   std::optional<std::string> gameDirectory;
   int keep = 0;  // backup generations; the default until --keep is given
+  int keepDays = storage::defaultKeptDays;
   bool json = false;
   bool dryRun = false;
   bool force = false;
@@ -38,6 +41,7 @@ struct CommandLineChoice {
   std::string output;
   std::string when;
   std::vector<std::string> arguments;
+  storage::KeptGenerations kept() const { return {keep, keepDays}; }
 };
 
 // A subcommand's run: what was chosen, the game directory to work on (a save a kill
@@ -92,6 +96,9 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
 // the chosen game directory and backup generations in the console's settings.
 int runFromCommandLine(int argc, char** argv, const ProgramCommandLine& program,
                        int (*interactive)());
+
+// The backup generations the interactive start keeps, as the command line chose them.
+storage::KeptGenerations keptAtStart();
 
 // A directory text as the data file names are glued to it: with a trailing separator.
 std::string withSeparator(std::string directory);
