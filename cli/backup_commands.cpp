@@ -110,6 +110,38 @@ std::string sourceOf(const storage::Generation& generation) {
   return std::string(storage::generationsDirectory) + "/" + generation.name;
 }
 
+// What keeps the generation from being put back as it is: each file it lacks, and the findings
+// of the program's check on the shape of each copy it holds (the first, and how many more).
+std::vector<std::string> unfitness(const SubcommandRun& run, const storage::Generation& generation,
+                                   const std::vector<storage::RestoreStep>& steps) {
+  const std::string source = sourceOf(generation);
+  std::vector<std::string> problems;
+  for (const storage::LackingFile& file : generation.lacking)
+    problems.push_back(file.found.empty()
+                           ? source + " lacks " + file.name
+                           : source + "/" + file.name + " is " + file.found + ", not a file");
+  if (!run.checkShape) return problems;
+  for (const storage::RestoreStep& step : steps) {
+    const std::vector<Finding> findings = run.checkShape(step.name, step.bytes);
+    if (findings.empty()) continue;
+    std::string problem = source + "/" + findingText(findings.front());
+    if (findings.size() > 1) problem += " (and " + std::to_string(findings.size() - 1) + " more)";
+    problems.push_back(std::move(problem));
+  }
+  return problems;
+}
+
+// A generation that is not whole, or holds a file that does not read back as the program
+// reads it, would put back files that the program cannot use: refused, naming each, unless
+// the operator insists.
+void refuseUnfit(const SubcommandRun& run, const std::vector<std::string>& problems) {
+  if (run.choice.force || problems.empty()) return;
+  std::string message = "Not put back: ";
+  for (const std::string& problem : problems) message += problem + "; ";
+  throw base::FatalError(message + "give --force to put back what it holds all the same",
+                         "restore");
+}
+
 std::string lackingLine(const storage::LackingFile& file) {
   return file.name + ": not in the generation, left as it is\n";
 }
@@ -150,6 +182,7 @@ int restoreBackup(const SubcommandRun& run) {
       storage::listGenerations(run.game, run.files);
   const storage::Generation& generation = chooseGeneration(run.game, generations, run.choice.when);
   std::vector<storage::RestoreStep> steps = storage::planRestore(run.game, generation);
+  refuseUnfit(run, unfitness(run, generation, steps));
   // The copies' bytes go to the restore; the steps keep what their lines say.
   std::vector<storage::RestoreStep> changes;
   for (storage::RestoreStep& step : steps)

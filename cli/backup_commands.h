@@ -13,8 +13,9 @@ namespace cli {
 int listBackups(const SubcommandRun& run);
 
 // Puts the generation WHEN names back (the newest by default), after keeping the files as they
-// are now as a generation of their own; with --dry-run says what would change. Refused while
-// a screen of the program is open on the game, unless --force.
+// are now as a generation of their own; with --dry-run says what would change. Refused, unless
+// --force, while a screen of the program is open on the game, and when the generation lacks a
+// file or holds one whose shape the program's check finds wrong.
 int restoreBackup(const SubcommandRun& run);
 
 // Finishes or undoes a save that an interrupted run left; with --discard, first moves the

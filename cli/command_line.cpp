@@ -75,7 +75,9 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
           ->type_name("");
       break;
     case SubcommandOption::force:
-      app.add_flag("--force", choice.force, "Put the generation back even while a screen is open");
+      app.add_flag("--force", choice.force,
+                   "Put the generation back even while a screen is open, or lacking a file or "
+                   "holding one that check finds unreadable");
       break;
     case SubcommandOption::discard:
       app.add_flag("--discard", choice.discard,
@@ -191,7 +193,7 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
     const storage::GameDirectory game(storage::readGameDirectory(choice.gameDirectory));
     // A save that a kill interrupted is finished or undone first, as a start does, so that no
     // subcommand reads or replaces half-saved files; the recover subcommand does it itself.
-    const SubcommandRun run{choice, game, program.files, subcommand.name};
+    const SubcommandRun run{choice, game, program.files, subcommand.name, program.checkShape};
     if (!subcommand.takesUpJournals)
       for (const std::string& line : storage::recoverBeforeReading(game, program.files))
         run.note(line);

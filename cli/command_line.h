@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "findings.h"
 #include "game_directory.h"
 #include "generation_names.h"
 #include "program.h"
@@ -52,6 +53,7 @@ struct SubcommandRun {
   const storage::GameDirectory& game;
   const storage::ProgramFiles& files;
   std::string_view subcommand = "";  // its name, for the lines on standard error
+  ShapeCheck checkShape = nullptr;   // the program's, for restore
   // Says one line on standard error, after the program's and the subcommand's names: what a
   // run did beside its report (a save it finished first, a backup that failed).
   void note(std::string_view line) const;
@@ -71,6 +73,9 @@ struct ProgramCommandLine {
       info;  // its usage is the paragraph under the options and subcommands of --help
   std::span<const Subcommand> subcommands;
   storage::ProgramFiles files;
+  // Its check of a file's shape, which restore asks of each file of a generation before it
+  // puts the generation back.
+  ShapeCheck checkShape = nullptr;
 };
 
 // The exit status of a subcommand that met a file it could not read or write.

@@ -27,6 +27,6 @@ constexpr std::array<cli::Subcommand, 6> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles, checkLevelFileShape};
 
 }  // namespace ordmon

@@ -27,6 +27,6 @@ constexpr std::array<cli::Subcommand, 6> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles, checkPlayerFileShape};
 
 }  // namespace ordedit

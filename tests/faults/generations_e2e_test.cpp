@@ -2,7 +2,8 @@
 // its own, with their kinds and the files they lack; a removal that a kill interrupted (the
 // fault shim stalls it at the removal of a generation's second file, and the test kills it
 // there) leaves no generation listed half there, and the next run clears what it left. Sets
-// from a script spend no generation of an earlier day, nor any when they fail.
+// from a script spend no generation of an earlier day, nor any when they fail; a restore
+// refuses a generation whose files would not read back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -275,6 +276,85 @@ TEST(GenerationsE2ETest, ASetThatWritesNothingSpendsNoGeneration) {
       after.pop_back();
     }
     EXPECT_EQ(after, before);
+  }
+}
+
+// A generation hand-damaged in one file, each way: restore refuses it with status 2, naming the
+// file and what is wrong, and writes nothing; --force puts back what it holds, leaving a file
+// it lacks as it is; backups marks the file it lacks.
+TEST(GenerationsE2ETest, ARestoreRefusesAGenerationWhoseFilesWouldNotReadBack) {
+  struct Case {
+    const char* what;
+    const std::string& program;
+    std::string file;
+    std::function<void(const fs::path& copy)> damage;
+    std::string named;  // what the refusal says after backups/NAME
+    bool lacks = false;
+  };
+  std::string overFull = " 61 \r\n";
+  for (int name = 1; name <= 61; ++name) overFull += "Monster" + std::to_string(name) + "\r\n";
+  const auto writes = [](std::string bytes) {
+    return [bytes](const fs::path& copy) { std::ofstream(copy, std::ios::binary) << bytes; };
+  };
+  const Case cases[] = {
+      {"players.dat missing", ordedit, "players.dat", [](const fs::path& p) { fs::remove(p); },
+       " lacks players.dat", true},
+      {"players.dat a directory", ordedit, "players.dat",
+       [](const fs::path& p) {
+         fs::remove(p);
+         fs::create_directory(p);
+       },
+       "/players.dat is a directory, not a file", true},
+      {"players.dat cut to 100 bytes", ordedit, "players.dat",
+       [](const fs::path& p) { fs::resize_file(p, 100); },
+       "/players.dat record 1: is partial: 100 of 240 bytes"},
+      {"namelist.dat cut before the tilde", ordedit, "namelist.dat", writes("Sysop On"),
+       "/namelist.dat line 1: has no tilde"},
+      {"monsters.3 missing", ordmon, "monsters.3", [](const fs::path& p) { fs::remove(p); },
+       " lacks monsters.3", true},
+      {"monsters.3 cut after its first name", ordmon, "monsters.3", writes(" 2 \r\nGoblin\r\n"),
+       "/monsters.3 line 1: the count line says 2 but the file holds 1"},
+      {"monsters.3 over sixty", ordmon, "monsters.3", writes(overFull),
+       "/monsters.3 line 1: the count line says 61, more than 60"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Game game;
+    const bool editor = c.program == ordedit;
+    game.mustRun(c.program, editor ? std::vector<std::string>{"set", "Gandalf", "kills=5"}
+                                   : std::vector<std::string>{"set", "3", "add", "Orc"});
+    const auto made = game.backups(c.program);
+    ASSERT_EQ(made.size(), 1u);
+    const std::string name = nameOf(made[0]);
+    c.damage(game.game() / "backups" / name / c.file);
+    const std::string dataBefore = game.read(c.file);
+    const std::string otherFile =
+        editor ? (c.file == "players.dat" ? "namelist.dat" : "players.dat") : "monsters.1";
+
+    const auto refused = e2e::runPiped(c.program, {"restore", name}, game.root());
+    EXPECT_EQ(refused.status.code, 2) << refused.err;
+    EXPECT_NE(refused.err.find("Not put back: backups/" + name + c.named), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(std::count(refused.err.begin(), refused.err.end(), '\n'), 1) << refused.err;
+    EXPECT_EQ(game.read(c.file), dataBefore);
+    EXPECT_EQ(game.backups(c.program).size(), 1u);
+    const auto dryRun = e2e::runPiped(c.program, {"restore", "--dry-run", name}, game.root());
+    EXPECT_EQ(dryRun.status.code, 2) << dryRun.err;
+    if (c.lacks) {
+      EXPECT_NE(game.backups(c.program)[0].find("; lacks " + c.file), std::string::npos);
+    }
+
+    const auto forced = e2e::runPiped(c.program, {"restore", "--force", name}, game.root());
+    EXPECT_EQ(forced.status.code, 0) << forced.err;
+    if (c.lacks) {
+      EXPECT_EQ(game.read(c.file), dataBefore);
+      EXPECT_NE(forced.out.find(c.file + ": not in the generation, left as it is"),
+                std::string::npos)
+          << forced.out;
+    } else {
+      EXPECT_EQ(game.read(c.file), game.read("backups/" + name + "/" + c.file));
+    }
+    EXPECT_EQ(game.read(otherFile), game.read("backups/" + name + "/" + otherFile));
   }
 }
 
