@@ -386,7 +386,7 @@ void writeManifest(int generation, const ProgramFiles& program, const Manifest& 
     base::throwFileError(errno, shown, where);
 }
 
-// A new generation of the files `present`, whole under its name, or none at all.
+// A new generation of the files the manifest names, whole under its name, or none at all.
 std::string copyGeneration(const GameDirectory& game, const Root& root, const ProgramFiles& program,
                            const Manifest& manifest, std::span<const BackupCopy> shared,
                            const std::string& where) {
@@ -435,7 +435,8 @@ bool holdsBytes(int file, std::string_view bytes) {
     if (got < 0) return false;
     const auto held = static_cast<std::size_t>(got);
     if (held > bytes.size() - offset ||
-        !std::equal(block.begin(), block.begin() + got, bytes.begin() + static_cast<long>(offset)))
+        !std::equal(block.begin(), block.begin() + got,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(offset)))
       return false;
     if (held == 0) return offset == bytes.size();
     offset += held;

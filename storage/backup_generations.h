@@ -75,7 +75,7 @@ std::vector<Generation> listGenerations(const GameDirectory& game, const Program
 class GenerationBeforeSave {
  public:
   GenerationBeforeSave() = default;  // none
-  // Throws base::FatalError, with nothing left in backups/.
+  // Throws base::FatalError, with no generation of this run left in backups/.
   GenerationBeforeSave(const GameLock& lock, GenerationKind kind,
                        std::span<const BackupCopy> shared = {});
   GenerationBeforeSave(GenerationBeforeSave&& other) noexcept;
