@@ -38,6 +38,15 @@ void addKeepOption(CLI::App& app, CommandLineChoice& choice) {
       ->check(CLI::Range(1, storage::maxKeptGenerations).description(""));
 }
 
+void addKeepDaysOption(CLI::App& app, CommandLineChoice& choice) {
+  app.add_option("--keep-days", choice.keepDays,
+                 "And the newest generation of each of the last D days, 0 to " +
+                     std::to_string(storage::maxKeptDays) + " (default " +
+                     std::to_string(storage::defaultKeptDays) + ")")
+      ->type_name("D")
+      ->check(CLI::Range(0, storage::maxKeptDays).description(""));
+}
+
 void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice,
                const Subcommand& subcommand) {
   switch (option) {
@@ -53,6 +62,9 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
       break;
     case SubcommandOption::keep:
       addKeepOption(app, choice);
+      break;
+    case SubcommandOption::keepDays:
+      addKeepDaysOption(app, choice);
       break;
     case SubcommandOption::when:
       app.add_option("WHEN", choice.when, "The generation as backups lists it, or its start")
@@ -71,7 +83,9 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
           ->type_name("");
       break;
     case SubcommandOption::force:
-      app.add_flag("--force", choice.force, "Put the generation back even while a screen is open");
+      app.add_flag("--force", choice.force,
+                   "Put the generation back even while a screen is open, or lacking a file or "
+                   "holding one that check finds unreadable");
       break;
     case SubcommandOption::discard:
       app.add_flag("--discard", choice.discard,
@@ -119,6 +133,12 @@ void SubcommandRun::note(std::string_view line) const {
   sayLine(files.program, subcommand, line);
 }
 
+storage::KeptGenerations keptAtStart() {
+  const console::ConsoleState& settings = console::state();
+  return {settings.keptGenerations.value_or(storage::defaultKeptGenerations),
+          settings.keptGenerationDays.value_or(storage::defaultKeptDays)};
+}
+
 std::string withSeparator(std::string directory) {
   if (!directory.empty() && directory.back() != '/') directory += '/';
   return directory;
@@ -130,6 +150,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
   ParsedCommandLine parsed;
   CommandLineChoice& choice = parsed.choice;
   choice.keep = storage::defaultKeptGenerations;
+  choice.keepDays = storage::defaultKeptDays;
   SharedValues shared;
   bool version = false;
 
@@ -137,6 +158,7 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
   addSharedOptions(app, shared);
   app.add_flag("--version", version, "Print the version and exit");
   addKeepOption(app, choice);
+  addKeepDaysOption(app, choice);
   app.footer(info.usage);
   app.require_subcommand(0, 1);
   std::vector<std::pair<const CLI::App*, const Subcommand*>> subcommands;
@@ -179,7 +201,7 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
     const storage::GameDirectory game(storage::readGameDirectory(choice.gameDirectory));
     // A save that a kill interrupted is finished or undone first, as a start does, so that no
     // subcommand reads or replaces half-saved files; the recover subcommand does it itself.
-    const SubcommandRun run{choice, game, program.files, subcommand.name};
+    const SubcommandRun run{choice, game, program.files, subcommand.name, program.checkShape};
     if (!subcommand.takesUpJournals)
       for (const std::string& line : storage::recoverBeforeReading(game, program.files))
         run.note(line);

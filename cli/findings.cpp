@@ -4,6 +4,19 @@
 
 namespace cli {
 
+std::string findingText(const Finding& finding) {
+  std::string line(finding.file);
+  if (!finding.place.empty()) {
+    line += ' ';
+    line += finding.place;
+    line += ' ';
+    line += std::to_string(finding.number);
+  }
+  line += ": ";
+  line += finding.message;
+  return line;
+}
+
 void FindingReport::add(const Finding& finding) {
   ++count_;
   std::string line;
@@ -15,15 +28,7 @@ void FindingReport::add(const Finding& finding) {
     object["message"] = finding.message;
     line = object.dump();
   } else {
-    line = finding.file;
-    if (!finding.place.empty()) {
-      line += ' ';
-      line += finding.place;
-      line += ' ';
-      line += std::to_string(finding.number);
-    }
-    line += ": ";
-    line += finding.message;
+    line = findingText(finding);
   }
   line += '\n';
   output_.write(line);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report_output.h"
 
@@ -21,6 +22,14 @@ struct Finding {
   std::string_view kind;  // a short fixed name, for scripts
   std::string message;
 };
+
+// A finding as a line of the text form, without its line end: "players.dat record 3: ...".
+std::string findingText(const Finding& finding);
+
+// A program's check of one of its files' shape, as its check subcommand reports it: the
+// findings of `bytes` read as the file `name` that keep it from reading back as the program
+// reads that file (none: it reads back whole). A restore asks it of a generation's copies.
+using ShapeCheck = std::vector<Finding> (*)(std::string_view name, std::string_view bytes);
 
 class FindingReport {
  public:

@@ -30,6 +30,6 @@ constexpr std::array<cli::Subcommand, 7> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles, checkPlayerFileShape};
 
 }  // namespace ordedit

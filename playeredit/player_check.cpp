@@ -45,19 +45,29 @@ std::optional<LineFault> lineFault(std::string_view line, bool endsWithCarriageR
   return std::nullopt;
 }
 
-void checkNameLines(const std::string& bytes, cli::FindingReport& report) {
+std::vector<cli::Finding> nameLineFindings(std::string_view bytes) {
+  std::vector<cli::Finding> findings;
   long number = 0;
   for (std::size_t start = 0; start < bytes.size();) {
     const std::size_t feed = bytes.find('\n', start);
     const std::size_t end = feed == std::string::npos ? bytes.size() : feed;
-    std::string_view line = std::string_view(bytes).substr(start, end - start);
+    std::string_view line = bytes.substr(start, end - start);
     const bool carriageReturn = line.ends_with('\r');
     if (carriageReturn) line.remove_suffix(1);
     ++number;
     if (const auto fault = lineFault(line, carriageReturn || feed == std::string::npos))
-      report.add({nameListFileName, "line", number, fault->kind, fault->message});
+      findings.push_back({nameListFileName, "line", number, fault->kind, fault->message});
     start = end + 1;
   }
+  return findings;
+}
+
+// The last record of players.dat, `number`, when it holds fewer than recordSize bytes.
+std::optional<cli::Finding> partialRecord(long number, long bytes) {
+  if (bytes == 0) return std::nullopt;
+  return cli::Finding{
+      playerFileName, "record", number, "partial-record",
+      "is partial: " + std::to_string(bytes) + " of " + std::to_string(recordSize) + " bytes"};
 }
 
 // The values of a record that an edit screen opens which its own command would refuse, were
@@ -129,22 +139,30 @@ void checkRecords(const storage::GameDirectory& game, const NameList& list,
                 "starts with a blank or a byte above 128, which ends the player data, but " +
                     std::to_string(tally.playersAfterEnd) +
                     " records after it hold players that no search reaches"});
-  if (tally.partialBytes > 0)
-    report.add({playerFileName, "record", tally.records, "partial-record",
-                "is partial: " + std::to_string(tally.partialBytes) + " of " +
-                    std::to_string(recordSize) + " bytes"});
+  if (const auto partial = partialRecord(tally.records, tally.partialBytes)) report.add(*partial);
 }
 
 }  // namespace
 
 void checkPlayerFiles(const storage::GameDirectory& game, cli::FindingReport& report) {
   const NameList list = loadNameList(game);
-  checkNameLines(list.loadedBytes, report);
+  for (const cli::Finding& finding : nameLineFindings(list.loadedBytes)) report.add(finding);
   if (list.nameCount() > nameListCapacity)
     report.add(
         {nameListFileName, "", 0, "too-many-entries",
          "holds " + std::to_string(list.nameCount()) + " entries; the game keeps at most 50"});
   checkRecords(game, list, report);
+}
+
+std::vector<cli::Finding> checkPlayerFileShape(std::string_view name, std::string_view bytes) {
+  if (name == nameListFileName) return nameLineFindings(bytes.substr(0, bytes.find('\x1a')));
+  std::vector<cli::Finding> findings;
+  const std::size_t size = bytes.size();
+  if (name == playerFileName)
+    if (const auto partial = partialRecord(static_cast<long>(size / recordSize) + 1,
+                                           static_cast<long>(size % recordSize)))
+      findings.push_back(*partial);
+  return findings;
 }
 
 int runCheck(const cli::SubcommandRun& run) {

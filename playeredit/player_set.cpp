@@ -8,11 +8,14 @@
 
 #include "fatal_error.h"
 #include "field_commands.h"
+#include "game_lock.h"
 #include "namelist.h"
 #include "ordedit.h"
 #include "player_file.h"
 #include "report_output.h"
+#include "save_changes.h"
 #include "save_player.h"
+#include "start_backups.h"
 #include "utf8.h"
 
 namespace ordedit {
@@ -138,33 +141,49 @@ std::vector<std::string> saveOutcomeLines(const SaveOutcome& outcome, const Reco
   return lines;
 }
 
-int runSet(const cli::SubcommandRun& run) {
-  PlayerChange change = changePlayer(run.game, run.choice.arguments);
-  if (change.refusals.empty() && change.changesSomething && !run.choice.dryRun) {
-    // Backed up as at a start, which may finish a save a kill interrupted: then afresh.
-    for (const std::string& line : backUpPlayerFiles(run.game, run.choice.keep).lines)
-      run.note(line);
-    change = changePlayer(run.game, run.choice.arguments);
-  }
+namespace {
+
+// What set says of the change: each refusal (status 1), or the record with its changes after
+// `header`, which follows the record's number.
+int reportChange(const cli::SubcommandRun& run, const PlayerChange& change,
+                 std::string_view header) {
   for (const std::string& refusal : change.refusals) run.note(refusal);
   if (!change.refusals.empty()) return refusedStatus;
-
-  const RecordVisit& visit = change.visit;
-  std::string header = std::string(playerFileName) + " record " + std::to_string(visit.number);
-  if (!change.changesSomething) {
-    header += ": nothing to change";
-  } else if (run.choice.dryRun) {
-    header += " (dry run, nothing written)";
-  } else {
-    const SaveOutcome outcome =
-        saveActivePlayer(run.game, change.nameList, change.entryNumber, visit);
-    for (const std::string& line : saveOutcomeLines(outcome, visit)) run.note(line);
-    if (outcome.result == SaveResult::recordTaken) return cli::subcommandErrorStatus;
-  }
   cli::ReportOutput output;
-  output.write(header + "\n" + recordText(visit));
+  output.write(std::string(playerFileName) + " record " + std::to_string(change.visit.number) +
+               std::string(header) + "\n" + recordText(change.visit));
   output.finish();
   return 0;
+}
+
+// Backed up as at a start and planned afresh, all under one lock: on the files as they are once
+// every other tool's save is done (a save a kill interrupted finished first). The generation of
+// the files before the save stays only when the save went through.
+int saveChange(const cli::SubcommandRun& run) {
+  const storage::LockedGame locked = storage::lockForSaving(run.game, playerFiles);
+  for (const std::string& line : locked.recovered) run.note(line);
+  storage::SaveBackups backups =
+      backUpPlayerFilesBeforeSave(locked.lock, storage::GenerationKind::set);
+  for (const std::string& line : backups.lines) run.note(line);
+  PlayerChange change = changePlayer(run.game, run.choice.arguments);
+  if (!change.refusals.empty() || !change.changesSomething)
+    return reportChange(run, change, ": nothing to change");
+  const SaveOutcome outcome =
+      saveActivePlayer(locked.lock, change.nameList, change.entryNumber, change.visit);
+  for (const std::string& line : saveOutcomeLines(outcome, change.visit)) run.note(line);
+  if (outcome.result == SaveResult::recordTaken) return cli::subcommandErrorStatus;
+  if (const auto line = backups.keep(run.choice.kept())) run.note(*line);
+  return reportChange(run, change, "");
+}
+
+}  // namespace
+
+int runSet(const cli::SubcommandRun& run) {
+  const PlayerChange change = changePlayer(run.game, run.choice.arguments);
+  if (change.refusals.empty() && change.changesSomething && !run.choice.dryRun)
+    return saveChange(run);
+  return reportChange(
+      run, change, change.changesSomething ? " (dry run, nothing written)" : ": nothing to change");
 }
 
 }  // namespace ordedit

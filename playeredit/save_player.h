@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game_directory.h"
+#include "game_lock.h"
 #include "namelist.h"
 #include "record_merge.h"
 #include "record_visit.h"
@@ -39,6 +40,9 @@ struct SaveOutcome {
 // then as the save left it: renamed, or namelist.dat's fresh content when the game changed the
 // file. Refusals and file errors are thrown as FatalError, with both files as they were.
 SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list, int entryNumber,
+                             const RecordVisit& visit);
+// The same under a lock the caller holds for its whole run (its recovery already made).
+SaveOutcome saveActivePlayer(const storage::GameLock& lock, NameList& list, int entryNumber,
                              const RecordVisit& visit);
 
 // Adds the entry's line to namelist.dat (unless the list already holds that very line) and

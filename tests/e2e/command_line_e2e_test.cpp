@@ -81,6 +81,8 @@ OptionUse useOf(cli::SubcommandOption option) {
       return {{"--dry-run"}};
     case SubcommandOption::keep:
       return {{"--keep", "3"}, {"--keep", "0"}, "--keep"};
+    case SubcommandOption::keepDays:
+      return {{"--keep-days", "0"}, {"--keep-days", "3661"}, "--keep-days"};
     case SubcommandOption::when:
       return {{"2024"}, {"2024", "2025"}, "2025", true};
     case SubcommandOption::whenPair:
@@ -192,6 +194,7 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {e, {"diff"}, 2, "", "ordedit diff: No backup generations\n"},
       {m, {"diff", "--json", "2024", "2025"}, 2, "", "No backup generations"},
       {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
+      {e, {"--keep-days", "-1"}, 2, "", "--keep-days"},
   };
   for (const ArgumentCase& c : cases) expectRun(c, game.root());
   for (const ArgumentCase& c : casesOfTheTable(e, ordedit::commandLine)) expectRun(c, game.root());

@@ -56,7 +56,8 @@ struct MonsterGame {
   std::string keepGeneration() const {
     const storage::GameDirectory game(dir.prefix());
     const storage::GameLock lock(game, ordmon::monsterFiles);
-    return storage::makeGeneration(lock, 10).name;
+    return storage::makeGeneration(lock, storage::GenerationKind::start, storage::KeptGenerations{})
+        .name;
   }
 };
 

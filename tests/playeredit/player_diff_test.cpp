@@ -79,7 +79,8 @@ struct PlayerGame {
   std::string keepGeneration() const {
     const storage::GameDirectory game(dir.prefix());
     const storage::GameLock lock(game, ordedit::playerFiles);
-    return storage::makeGeneration(lock, 10).name;
+    return storage::makeGeneration(lock, storage::GenerationKind::start, storage::KeptGenerations{})
+        .name;
   }
   std::string newestGeneration() const {
     return storage::listGenerations(storage::GameDirectory(dir.prefix()), ordedit::playerFiles)

@@ -72,7 +72,7 @@ void catToNull(const std::string& path) {
 void keepGeneration(const test_support::GameDirectory& game) {
   const storage::GameDirectory directory(game.prefix());
   const storage::GameLock lock(directory, ordedit::playerFiles);
-  storage::makeGeneration(lock, storage::defaultKeptGenerations);
+  storage::makeGeneration(lock, storage::GenerationKind::start, storage::KeptGenerations{});
 }
 
 double megabytesPerSecond(std::uintmax_t bytes, double seconds) {
