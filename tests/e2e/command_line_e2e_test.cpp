@@ -89,6 +89,10 @@ OptionUse useOf(cli::SubcommandOption option) {
       return {{"--force"}};
     case SubcommandOption::discard:
       return {{"--discard"}};
+    case SubcommandOption::file:
+      return {{"players.csv"}, {"one.csv", "two.csv"}, "two.csv", true};
+    case SubcommandOption::spreadsheet:
+      return {{"--spreadsheet"}};
   }
   return {};
 }
@@ -181,6 +185,12 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"set", "1", "delete", "1"}, 1, "", "at least one monster"},
       {m, {"set", "13", "add", "Orc"}, 2, "", "No level 13"},
       {m, {"set", "2", "add", "Orc", "--dry-run"}, 0, "monsters.2 before:\n  1: Goblin\n", ""},
+      // after "--" every argument is a value, for the positional that has room for it
+      {m, {"set", "--dry-run", "2", "add", "--", "-dash", "--keep"}, 0, "monsters.2 before:", ""},
+      {e, {"set", "--dry-run", "--", "Gandalf", "kills=12"}, 0, "players.dat record 1 (dry", ""},
+      {e, {"--game", "--", "check"}, 2, "", "--game"},  // "--" as an option's value
+      {e, {"check", "--", "extra"}, 2, "", "not expected: extra"},
+      {m, {"restore", "--dry-run", "one", "--", "two"}, 2, "", "not expected: two"},
       // backups and restore, with no generation yet
       {e, {"backups"}, 0, "No backup generations in game/backups\n", ""},
       {m, {"backups", "--json"}, 0, "", ""},
