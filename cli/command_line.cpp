@@ -225,6 +225,9 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
     parsed.status = printOut(info, app.help());  // the chosen subcommand's help, if any
   } else if (version) {
     parsed.status = printOut(info, std::string(info.version) + "\n");
+  } else if (choice.json && choice.spreadsheet) {
+    reportRefusal(info, "--spreadsheet is for CSV: it cannot be given with --json");
+    parsed.status = console::programUsageStatus;
   } else if (parsed.subcommand && takes(*parsed.subcommand, SubcommandOption::file) &&
              choice.file.empty()) {
     reportRefusal(info, "FILE is required");
