@@ -62,8 +62,8 @@ void CsvRowWriter::endRow() {
   rowStarted_ = false;
 }
 
-void appendCsvRow(std::string& out, std::span<const std::string> fields) {
-  CsvRowWriter row(out);
+void appendCsvRow(std::string& out, std::span<const std::string> fields, CsvCells cells) {
+  CsvRowWriter row(out, cells);
   for (const std::string& field : fields) row.field(field);
   row.endRow();
 }

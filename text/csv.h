@@ -33,6 +33,7 @@ class CsvRowWriter {
 // A cell of a spreadsheet-safe row as it was before it was written: without the ' in front.
 std::string_view spreadsheetCellText(std::string_view cell);
 
-void appendCsvRow(std::string& out, std::span<const std::string> fields);
+void appendCsvRow(std::string& out, std::span<const std::string> fields,
+                  CsvCells cells = CsvCells::exact);
 
 }  // namespace text
