@@ -63,7 +63,8 @@ std::optional<std::string> valueOfKind(const Json& value, JsonKind kind) {
 // Why a line's object holds a member that export does not write there, or nothing.
 std::optional<std::string> strangeMember(const Json& object, std::string_view in,
                                          std::span<const ImportColumn> columns) {
-  for (const auto& [key, value] : object.items()) {
+  for (const auto& member : object.items()) {
+    const std::string& key = member.key();
     const bool known = std::ranges::any_of(columns, [&](const ImportColumn& column) {
       return (column.object == in && column.name == key) || (in.empty() && column.object == key);
     });

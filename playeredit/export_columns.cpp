@@ -142,12 +142,15 @@ PlayerRecord savedRecord(const RecordVisit& visit) {
   return saved;
 }
 
-// A field's value as the record was opened and as it will be saved, compared as written.
-bool fieldChanges(const RecordField& field, const PlayerRecord& loaded, const PlayerRecord& saved) {
+// A field's value as the record was opened and as it reads back once saved (`reread`), each
+// as written: a value that reads back as the one held (a fight count " 0" reads as "0") is no
+// change.
+bool fieldChanges(const RecordField& field, const PlayerRecord& loaded,
+                  const PlayerRecord& reread) {
   if (field.member == &PlayerRecord::statusString)
-    return packStatusString(unpackStatusString(loaded.statusString)) != saved.statusString;
+    return packStatusString(unpackStatusString(loaded.statusString)) != reread.statusString;
   return fitToWidth(loaded.*field.member, field.width) !=
-         fitToWidth(saved.*field.member, field.width);
+         fitToWidth(reread.*field.member, field.width);
 }
 
 }  // namespace
@@ -190,16 +193,16 @@ std::vector<std::string> takeColumnValues(const storage::GameDirectory& game,
 }
 
 bool changesRecord(const RecordVisit& visit) {
-  const PlayerRecord saved = savedRecord(visit);
+  const PlayerRecord reread = playerFromRecord(recordBytes(savedRecord(visit)));
   return std::ranges::any_of(recordFields, [&](const RecordField& field) {
-    return fieldChanges(field, visit.loaded, saved);
+    return fieldChanges(field, visit.loaded, reread);
   });
 }
 
 std::string valueLines(const RecordVisit& visit, bool everyValue) {
-  const PlayerRecord saved = savedRecord(visit);
+  const std::string written = recordBytes(savedRecord(visit));
+  const PlayerRecord saved = playerFromRecord(written);  // as it reads back
   const bool isSaved = changesRecord(visit);
-  const std::string written = recordBytes(saved);
   std::string out;
   std::size_t column = 0;
   for (const RecordField& field : recordFields) {
