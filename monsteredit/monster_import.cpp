@@ -197,7 +197,7 @@ std::string changesText(const MonsterImportPlan& plan, bool dryRun) {
 std::size_t importBound(const storage::GameDirectory& game) {
   std::size_t files = 0;
   for (const std::string_view name : levelFileNames) files += fileSize(game, name);
-  constexpr std::size_t fullLists = static_cast<std::size_t>(levelCount * maxMonsters);
+  constexpr auto fullLists = static_cast<std::size_t>(levelCount) * maxMonsters;
   return bytesPerStoredByte * files +
          fullLists * (bytesPerStoredByte * console::maxAnswerLength + bytesPerRow) + marginBytes;
 }

@@ -199,7 +199,7 @@ TEST_F(MonsterSetTest, ANameIsTakenWhenTheEditorsQuestionCouldHaveGivenIt) {
       {"add", "Sixteen letters!", ""},  // the add question has no such bound
       {"add", std::string(255, 'x'), ""},
       {"add", std::string(256, 'x'), "longer than the 255 characters"},
-      {"rename", "`4Vampire`0", ""},           // colour codes count as typed
+      {"rename", "`4Vampire`0", ""},  // colour codes count as typed
       {"rename", "`1`2`3`4`5`6`7`8", "1 to 15 characters"},
   };
   for (const Case& c : cases) {
