@@ -26,6 +26,11 @@ int recoverSaves(const SubcommandRun& run);
 inline constexpr std::array reportOptions{SubcommandOption::json, SubcommandOption::output};
 inline constexpr std::array setOptions{SubcommandOption::arguments, SubcommandOption::dryRun,
                                        SubcommandOption::keep, SubcommandOption::keepDays};
+inline constexpr std::array exportOptions{SubcommandOption::json, SubcommandOption::output,
+                                          SubcommandOption::spreadsheet};
+inline constexpr std::array importOptions{
+    SubcommandOption::file,   SubcommandOption::json, SubcommandOption::spreadsheet,
+    SubcommandOption::dryRun, SubcommandOption::keep, SubcommandOption::keepDays};
 inline constexpr std::array restoreOptions{SubcommandOption::when, SubcommandOption::dryRun,
                                            SubcommandOption::keep, SubcommandOption::keepDays,
                                            SubcommandOption::force};

@@ -1,7 +1,11 @@
 #include "command_line.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "backup_generations.h"
@@ -91,7 +95,62 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
       app.add_flag("--discard", choice.discard,
                    "Move save journals that cannot be taken up aside, instead of stopping");
       break;
+    case SubcommandOption::file:
+      app.add_option("FILE", choice.file, "The file to read, - for standard input")->type_name("");
+      break;
+    case SubcommandOption::spreadsheet:
+      app.add_flag("--spreadsheet", choice.spreadsheet,
+                   "CSV cells that a spreadsheet would take for a formula start with '");
+      break;
   }
+}
+
+// The options whose value is the next argument: a "--" there is that value, not the end of
+// the options.
+constexpr std::array<std::string_view, 3> optionsWithValue{"--game", "--output", "--keep"};
+
+// The arguments before the first "--" that ends the options, and the values after it.
+struct SplitArguments {
+  std::vector<const char*> options;
+  std::vector<std::string> values;
+};
+
+SplitArguments splitAtEndOfOptions(int argc, const char* const* argv) {
+  SplitArguments split;
+  if (argc > 0) split.options.push_back(argv[0]);  // the program's name
+  int at = 1;
+  for (; at < argc; ++at) {
+    const std::string_view argument = argv[at];
+    if (argument == "--") break;
+    split.options.push_back(argv[at]);
+    if (std::ranges::find(optionsWithValue, argument) != optionsWithValue.end() && at + 1 < argc)
+      split.options.push_back(argv[++at]);
+  }
+  for (++at; at < argc; ++at) split.values.emplace_back(argv[at]);
+  return split;
+}
+
+bool takes(const Subcommand& subcommand, SubcommandOption option) {
+  return std::ranges::find(subcommand.options, option) != subcommand.options.end();
+}
+
+// Hands the values after "--" to the subcommand's positional: all of them to its arguments,
+// one to WHEN or FILE when it has none yet. Gives the first value there is no room for.
+std::optional<std::string> takeValues(const Subcommand* subcommand,
+                                      const std::vector<std::string>& values,
+                                      CommandLineChoice& choice) {
+  for (const std::string& value : values) {
+    if (subcommand && takes(*subcommand, SubcommandOption::arguments)) {
+      choice.arguments.push_back(value);
+    } else if (subcommand && takes(*subcommand, SubcommandOption::when) && choice.when.empty()) {
+      choice.when = value;
+    } else if (subcommand && takes(*subcommand, SubcommandOption::file) && choice.file.empty()) {
+      choice.file = value;
+    } else {
+      return value;
+    }
+  }
+  return std::nullopt;
 }
 
 void reportRefusal(const console::ProgramInfo& info, const std::string& message) {
@@ -172,10 +231,20 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
     subcommands.emplace_back(sub, &subcommand);
   }
 
+  // After "--" every argument is a value, which CLI11 hands back to the program once the
+  // subcommand's positional has what it needs: the values are taken apart and given to it here.
+  SplitArguments split = splitAtEndOfOptions(argc, argv);
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(split.options.size()), split.options.data());
   } catch (const CLI::ParseError& error) {
     reportRefusal(info, error.what());
+    parsed.status = console::programUsageStatus;
+    return parsed;
+  }
+  for (const auto& [sub, subcommand] : subcommands)
+    if (sub->parsed()) parsed.subcommand = subcommand;
+  if (const auto extra = takeValues(parsed.subcommand, split.values, choice)) {
+    reportRefusal(info, "The following argument was not expected: " + *extra);
     parsed.status = console::programUsageStatus;
     return parsed;
   }
@@ -186,10 +255,15 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
     parsed.status = printOut(info, app.help());  // the chosen subcommand's help, if any
   } else if (version) {
     parsed.status = printOut(info, std::string(info.version) + "\n");
+  } else if (choice.json && choice.spreadsheet) {
+    reportRefusal(info, "--spreadsheet is for CSV: it cannot be given with --json");
+    parsed.status = console::programUsageStatus;
+  } else if (parsed.subcommand && takes(*parsed.subcommand, SubcommandOption::file) &&
+             choice.file.empty()) {
+    reportRefusal(info, "FILE is required");
+    parsed.status = console::programUsageStatus;
   }
   if (!shared.game.empty()) choice.gameDirectory = withSeparator(shared.game);
-  for (const auto& [sub, subcommand] : subcommands)
-    if (sub->parsed()) parsed.subcommand = subcommand;
   return parsed;
 }
 

@@ -19,16 +19,18 @@ namespace cli {
 
 // The options a subcommand may take, beyond --game and --help.
 enum class SubcommandOption {
-  json,       // --json: JSON lines instead of the text or CSV form
-  output,     // --output FILE: written whole, or not at all
-  dryRun,     // --dry-run: say what would change, change nothing
-  keep,       // --keep N: how many backup generations to keep
-  keepDays,   // --keep-days D: and the newest of each of how many days
-  when,       // WHEN: which backup generation (optional)
-  whenPair,   // WHEN [WHEN2]: a backup generation, and a second one to compare it with
-  arguments,  // further arguments, handed on as they are
-  force,      // --force: restore even under an open screen
-  discard,    // --discard: move refused save journals aside
+  json,         // --json: JSON lines instead of the text or CSV form
+  output,       // --output FILE: written whole, or not at all
+  dryRun,       // --dry-run: say what would change, change nothing
+  keep,         // --keep N: how many backup generations to keep
+  keepDays,     // --keep-days D: and the newest of each of how many days
+  when,         // WHEN: which backup generation (optional)
+  whenPair,     // WHEN [WHEN2]: a backup generation, and a second one to compare it with
+  arguments,    // further arguments, handed on as they are
+  force,        // --force: restore even under an open screen
+  discard,      // --discard: move refused save journals aside
+  file,         // FILE: the file to read, "-" for standard input (required)
+  spreadsheet,  // --spreadsheet: CSV cells kept from spreadsheets' formulas
 };
 
 // What the command line chose. The game directory ends with a separator when it was given.
@@ -40,9 +42,11 @@ struct CommandLineChoice {
   bool dryRun = false;
   bool force = false;
   bool discard = false;
+  bool spreadsheet = false;
   std::string output;
   std::string when;
   std::string secondWhen;  // WHEN2
+  std::string file;
   std::vector<std::string> arguments;
   storage::KeptGenerations kept() const { return {keep, keepDays}; }
 };

@@ -79,7 +79,7 @@ struct Operation {
 void addNames(const std::vector<std::string>& names, LevelChange& change) {
   for (const std::string& name : names)
     if (const auto bytes = bytesOf(name, change))
-      take(addMonster(change.after, *bytes), change, name);
+      take(addGivenMonster(change.after, *bytes), change, name);
 }
 
 void deleteNumber(const std::vector<std::string>& values, LevelChange& change) {
@@ -90,7 +90,7 @@ void deleteNumber(const std::vector<std::string>& values, LevelChange& change) {
 void renameNumber(const std::vector<std::string>& values, LevelChange& change) {
   const auto number = numberOf(values[0], change);
   const auto name = bytesOf(values[1], change);
-  if (number && name) take(renameMonster(change.after, *number, *name), change);
+  if (number && name) take(renameToGivenName(change.after, *number, *name), change);
 }
 
 constexpr std::array<Operation, 3> operations{{

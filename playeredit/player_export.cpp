@@ -13,18 +13,15 @@
 
 namespace ordedit {
 
-namespace {
-
-// The columns before the record's own fields.
-constexpr std::array<std::string_view, 3> leadingColumns{"record", "deleted", "bbsName"};
-
-std::vector<std::string> headerRow() {
+std::vector<std::string> exportHeader() {
   std::vector<std::string> header(leadingColumns.begin(), leadingColumns.end());
   for (const RecordField& field : recordFields) header.emplace_back(field.name);
   for (const StatusSubField& subField : statusSubFields) header.emplace_back(subField.name);
   header.emplace_back(storedAliveColumn);
   return header;
 }
+
+namespace {
 
 // One record's values in the order of the header, texts as stored (CP437). Kept from record to
 // record, so that loading the next one allocates nothing.
@@ -38,8 +35,9 @@ struct ExportedRecord {
 
 // A text that is not its own UTF-8 is turned into UTF-8 in `utf8`, which keeps its room from
 // field to field.
-void appendCsv(std::string& out, const ExportedRecord& record, std::string& utf8) {
-  text::CsvRowWriter row(out);
+void appendCsv(std::string& out, const ExportedRecord& record, std::string& utf8,
+               text::CsvCells cells) {
+  text::CsvRowWriter row(out, cells);
   const auto put = [&](std::string_view cp437) {
     if (text::isOwnUtf8(cp437)) {
       row.field(cp437);
@@ -67,7 +65,7 @@ class JsonLine {
     object_[leadingColumns[1]] = false;
     object_[leadingColumns[2]] = nullptr;
     for (const RecordField& field : recordFields) object_[field.name] = "";
-    nlohmann::ordered_json& status = object_["status"];
+    nlohmann::ordered_json& status = object_[statusObject];
     for (const StatusSubField& subField : statusSubFields) status[subField.name] = "";
     status[storedAliveColumn] = "";
     number_ = &object_[leadingColumns[0]];
@@ -121,7 +119,9 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
   RecordOpeners openers(list);
 
   std::string text;
-  if (form == ExportForm::csv) text::appendCsvRow(text, headerRow());
+  const text::CsvCells cells =
+      form == ExportForm::spreadsheetCsv ? text::CsvCells::spreadsheetSafe : text::CsvCells::exact;
+  if (form != ExportForm::json) text::appendCsvRow(text, exportHeader());
   ExportedRecord exported;
   std::string utf8;
   JsonLine jsonLine;
@@ -134,10 +134,10 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
       exported.bbsName = list.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
     loadFromRecord(record.bytes, exported.player);
     unpackStatusString(exported.player.statusString, exported.status);
-    if (form == ExportForm::csv)
-      appendCsv(text, exported, utf8);
-    else
+    if (form == ExportForm::json)
       jsonLine.append(text, exported);
+    else
+      appendCsv(text, exported, utf8, cells);
     if (text.size() >= outputBlock) {
       output.write(text);
       text.clear();
@@ -149,7 +149,10 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
 
 int runExport(const cli::SubcommandRun& run) {
   cli::ReportOutput output(run.choice.output);
-  exportPlayers(run.game, run.choice.json ? ExportForm::json : ExportForm::csv, output);
+  const ExportForm form = run.choice.json          ? ExportForm::json
+                          : run.choice.spreadsheet ? ExportForm::spreadsheetCsv
+                                                   : ExportForm::csv;
+  exportPlayers(run.game, form, output);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "export_columns.h"
 #include "fatal_error.h"
 #include "field_commands.h"
 #include "game_lock.h"
@@ -34,64 +35,6 @@ int nameEntryOf(const NameList& list, const std::string& alias) {
   return 0;
 }
 
-// A field or sub-field of the record by its export name, or nullptr.
-std::string* heldValue(std::string_view name, PlayerRecord& player, StatusFields& status) {
-  for (const RecordField& field : recordFields)
-    if (field.name == name) return &(player.*field.member);
-  for (const StatusSubField& subField : statusSubFields)
-    if (subField.name == name) return &(status.*subField.member);
-  if (name == storedAliveColumn) return &status.storedAliveCharacter;
-  return nullptr;
-}
-
-std::optional<std::string> applyValue(const storage::GameDirectory& game, RecordVisit& visit,
-                                      const std::string& name, const std::string& value) {
-  const FieldCommand* command = fieldCommandNamed(name);
-  const std::string* held = heldValue(name, visit.edited, visit.status);
-  if (!command && !held)
-    throw base::FatalError("No field " + name + " (the fields are export's column names)", where);
-  const auto text = text::cp437FromUtf8(value);
-  if (!text) return "holds a character that code page 437 has no glyph for";
-  if (*text == (command ? currentValue(*command, visit.edited, visit.status) : *held))
-    return std::nullopt;
-  if (!command) return "no command of the edit screen changes it";
-  return applyFieldText(*command, *text, game, visit);
-}
-
-bool sameRecord(const PlayerRecord& before, const PlayerRecord& after, const StatusFields& status) {
-  for (const RecordField& field : recordFields) {
-    if (field.member == &PlayerRecord::statusString) {
-      if (packStatusString(unpackStatusString(before.statusString)) != packStatusString(status))
-        return false;
-    } else if (before.*field.member != after.*field.member) {
-      return false;
-    }
-  }
-  return true;
-}
-
-void appendValue(std::string& out, std::string_view name, const std::string& before,
-                 const std::string& after) {
-  out += "  ";
-  out += name;
-  out += ": \"" + text::utf8FromCp437(before) + "\"";
-  if (after != before) out += " -> \"" + text::utf8FromCp437(after) + "\"";
-  out += '\n';
-}
-
-// Every field and status value, each change shown as before -> after.
-std::string recordText(const RecordVisit& visit) {
-  std::string out;
-  for (const RecordField& field : recordFields)
-    appendValue(out, field.name, visit.loaded.*field.member,
-                field.member == &PlayerRecord::statusString ? packStatusString(visit.status)
-                                                            : visit.edited.*field.member);
-  const StatusFields statusBefore = unpackStatusString(visit.loaded.statusString);
-  for (const StatusSubField& subField : statusSubFields)
-    appendValue(out, subField.name, statusBefore.*subField.member, visit.status.*subField.member);
-  return out;
-}
-
 }  // namespace
 
 PlayerChange changePlayer(const storage::GameDirectory& game,
@@ -110,19 +53,19 @@ PlayerChange changePlayer(const storage::GameDirectory& game,
     throw base::FatalError(
         "No player record found for " + arguments[0] + " in " + game.path(playerFileName), where);
   change.visit = visitOf(std::move(*found));
+  std::vector<ColumnValue> values;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
-    const std::string& argument = arguments[i];
+    const std::string_view argument = arguments[i];
     const std::size_t equals = argument.find('=');
-    if (equals == std::string::npos) throw base::FatalError("Not FIELD=VALUE: " + argument, where);
-    const std::string name = argument.substr(0, equals);
-    if (auto refusal = applyValue(game, change.visit, name, argument.substr(equals + 1)))
-      change.refusals.push_back(name + ": " + *refusal);
+    if (equals == std::string::npos)
+      throw base::FatalError("Not FIELD=VALUE: " + arguments[i], where);
+    values.push_back({argument.substr(0, equals), argument.substr(equals + 1)});
   }
-  RecordVisit& visit = change.visit;
-  // The name list is rewritten only for an alias that is not the one the record was opened
-  // with, however the values on the way went.
-  visit.aliasChanged = visit.edited.alias != visit.loaded.alias;
-  change.changesSomething = !sameRecord(visit.loaded, visit.edited, visit.status);
+  const RecordPlace place{
+      change.visit.number, isDeletedRecord(change.visit.stored),
+      change.nameList.entries[static_cast<std::size_t>(change.entryNumber - 1)].bbsName};
+  change.refusals = takeColumnValues(game, place, values, change.visit);
+  change.changesSomething = changesRecord(change.visit);
   return change;
 }
 
@@ -151,7 +94,7 @@ int reportChange(const cli::SubcommandRun& run, const PlayerChange& change,
   if (!change.refusals.empty()) return refusedStatus;
   cli::ReportOutput output;
   output.write(std::string(playerFileName) + " record " + std::to_string(change.visit.number) +
-               std::string(header) + "\n" + recordText(change.visit));
+               std::string(header) + "\n" + valueLines(change.visit, true));
   output.finish();
   return 0;
 }

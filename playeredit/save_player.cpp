@@ -101,6 +101,28 @@ SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVi
   return outcome;
 }
 
+RecordsSave saveRecords(const storage::GameLock& lock, std::span<const RecordVisit> visits) {
+  const storage::GameDirectory& game = lock.game();
+  RecordsSave outcome;
+  outcome.conflicts.resize(visits.size());
+  std::vector<storage::FileChange> changes;
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    const RecordVisit& visit = visits[i];
+    PlayerRecord edited = visit.edited;
+    edited.statusString = packStatusString(visit.status);
+    try {
+      changes.push_back(recordChange(game, visit.number,
+                                     mergedRecord(visit.loaded, edited, outcome.conflicts[i])));
+    } catch (const RecordTakenMeanwhile&) {
+      outcome.result = SaveResult::recordTaken;
+      outcome.taken = i;
+      return outcome;
+    }
+  }
+  storage::saveChanges(lock, changes, "savePlayerRecords");
+  return outcome;
+}
+
 std::string recordTakenText(const RecordVisit& visit) {
   return "Record " + std::to_string(visit.number) + " no longer holds " + visit.loaded.alias +
          "; nothing was saved.";

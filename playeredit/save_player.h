@@ -8,7 +8,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,16 @@ SaveOutcome saveActivePlayer(const storage::GameLock& lock, NameList& list, int 
 // saves the visit's record, its status packed into it, at its number.
 SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVisit& visit,
                               const NameEntry& entry);
+
+// The save of several records at once (import): each visit's record at its number, its status
+// packed into it, all of them or none, each merged with what players.dat holds for it just
+// before the write. When a record holds another alias by then, nothing is written.
+struct RecordsSave {
+  SaveResult result = SaveResult::saved;
+  std::size_t taken = 0;  // recordTaken: the visit whose record holds another alias
+  std::vector<std::vector<MergeConflict>> conflicts = {};  // each visit's, in their order
+};
+RecordsSave saveRecords(const storage::GameLock& lock, std::span<const RecordVisit> visits);
 
 // The words of an outcome, the same on the screens and on the command line.
 std::string recordTakenText(const RecordVisit& visit);  // "Record 1 no longer holds Alice; ..."

@@ -23,21 +23,38 @@ bool needsQuotes(std::string_view text) {
                      [](char c) { return needsQuotes(c); });
 }
 
+// The first characters that make a spreadsheet read a cell as a formula, and the mark itself.
+constexpr std::string_view formulaStarts = "=+-@\t\r'";
+constexpr char textMark = '\'';
+
+bool needsTextMark(std::string_view text) {
+  return !text.empty() && formulaStarts.find(text.front()) != std::string_view::npos;
+}
+
 }  // namespace
+
+std::string_view spreadsheetCellText(std::string_view cell) {
+  if (cell.size() >= 2 && cell.front() == textMark && needsTextMark(cell.substr(1)))
+    cell.remove_prefix(1);
+  return cell;
+}
 
 void CsvRowWriter::field(std::string_view text) {
   if (rowStarted_) out_ += ',';
   rowStarted_ = true;
-  if (!needsQuotes(text)) {
+  const bool quoted = needsQuotes(text);
+  const bool marked = cells_ == CsvCells::spreadsheetSafe && needsTextMark(text);
+  if (!quoted && !marked) {
     out_ += text;
     return;
   }
-  out_ += '"';
+  if (quoted) out_ += '"';
+  if (marked) out_ += textMark;
   for (const char c : text) {
-    if (c == '"') out_ += '"';
+    if (quoted && c == '"') out_ += '"';
     out_ += c;
   }
-  out_ += '"';
+  if (quoted) out_ += '"';
 }
 
 void CsvRowWriter::endRow() {
@@ -45,8 +62,8 @@ void CsvRowWriter::endRow() {
   rowStarted_ = false;
 }
 
-void appendCsvRow(std::string& out, std::span<const std::string> fields) {
-  CsvRowWriter row(out);
+void appendCsvRow(std::string& out, std::span<const std::string> fields, CsvCells cells) {
+  CsvRowWriter row(out, cells);
   for (const std::string& field : fields) row.field(field);
   row.endRow();
 }

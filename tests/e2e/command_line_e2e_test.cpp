@@ -93,6 +93,10 @@ OptionUse useOf(cli::SubcommandOption option) {
       return {{"--force"}};
     case SubcommandOption::discard:
       return {{"--discard"}};
+    case SubcommandOption::file:
+      return {{"players.csv"}, {"one.csv", "two.csv"}, "two.csv", true};
+    case SubcommandOption::spreadsheet:
+      return {{"--spreadsheet"}};
   }
   return {};
 }
@@ -185,6 +189,17 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"set", "1", "delete", "1"}, 1, "", "at least one monster"},
       {m, {"set", "13", "add", "Orc"}, 2, "", "No level 13"},
       {m, {"set", "2", "add", "Orc", "--dry-run"}, 0, "monsters.2 before:\n  1: Goblin\n", ""},
+      // after "--" every argument is a value, for the positional that has room for it
+      {m, {"set", "--dry-run", "2", "add", "--", "-dash", "--keep"}, 0, "monsters.2 before:", ""},
+      {e, {"set", "--dry-run", "--", "Gandalf", "kills=12"}, 0, "players.dat record 1 (dry", ""},
+      {e, {"--game", "--", "check"}, 2, "", "--game"},  // "--" as an option's value
+      {e, {"check", "--", "extra"}, 2, "", "not expected: extra"},
+      {m, {"restore", "--dry-run", "one", "--", "two"}, 2, "", "not expected: two"},
+      // import: FILE is needed, and read by the rules export writes by
+      {e, {"import"}, 2, "", "FILE is required"},
+      {m, {"import", "--dry-run", "--", "no-such.csv"}, 2, "", "File not found: no-such.csv"},
+      {e, {"import", "--json", "--spreadsheet", "players.csv"}, 2, "", "--spreadsheet is for CSV"},
+      {e, {"export", "--json", "--spreadsheet"}, 2, "", "--spreadsheet is for CSV"},
       // backups and restore, with no generation yet
       {e, {"backups"}, 0, "No backup generations in game/backups\n", ""},
       {m, {"backups", "--json"}, 0, "", ""},
@@ -237,6 +252,29 @@ TEST(CommandLineE2ETest, ASetReportsAFailedBackupCopyOnStandardErrorAndSaves) {
       << run.err;
   EXPECT_TRUE(game.exists("players.fbl"));
   EXPECT_EQ(game.read("players.dat").substr(89, 3), "12 ");
+}
+
+// What export prints, given straight back to import on standard input, changes nothing and
+// writes nothing; an edited row goes through the rules and is saved after a backup.
+TEST(CommandLineE2ETest, AnExportPipedBackIntoImport) {
+  const CleanGame game;
+  for (const std::string& program : {ordeditPath, ordmonPath}) {
+    const auto run =
+        e2e::runPiped("/bin/sh", {"-c", "\"$0\" export | \"$0\" import -", program}, game.root());
+    EXPECT_EQ(run.status.code, 0) << program << ": " << run.err;
+    EXPECT_NE(run.out.find("nothing to change"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(game.exists("backups"));
+  const auto edited =
+      e2e::runPiped("/bin/sh",
+                    {"-c",
+                     "\"$0\" export --spreadsheet | sed 's/Goblin/Orc/' | \"$0\" import "
+                     "--spreadsheet -",
+                     ordmonPath},
+                    game.root());
+  EXPECT_EQ(edited.status.code, 0) << edited.err;
+  EXPECT_EQ(game.read("monsters.7"), " 1 \r\nOrc\r\n");
+  EXPECT_TRUE(game.exists("backups"));
 }
 
 TEST(CommandLineE2ETest, TheInteractiveStartRunsOnTheGameThatGameNames) {
