@@ -1,15 +1,15 @@
 #include "player_export.h"
 
-#include <nlohmann/json.hpp>
+#include <charconv>
 #include <string_view>
 #include <vector>
 
 #include "csv.h"
+#include "json_text.h"
 #include "namelist.h"
 #include "player_file.h"
 #include "record_openers.h"
 #include "record_scan.h"
-#include "utf8.h"
 
 namespace ordedit {
 
@@ -17,6 +17,35 @@ namespace {
 
 // The columns before the record's own fields.
 constexpr std::array<std::string_view, 3> leadingColumns{"record", "deleted", "bbsName"};
+
+// The status string's place among the fields: its sub-fields are unpacked from it.
+constexpr std::size_t statusStringIndex = [] {
+  std::size_t index = 0;
+  while (recordFields[index].member != &PlayerRecord::statusString) ++index;
+  return index;
+}();
+
+constexpr std::size_t numberBytes = 20;  // the digits of any long, and a sign
+constexpr std::string_view nullValue = "null";
+
+// The most bytes of the values of one record but its bbsName: the number, "false", the fields
+// and the sub-fields; for the room its row or line is given.
+constexpr std::size_t recordTextBytes = [] {
+  std::size_t bytes = numberBytes + std::string_view("false").size();
+  for (const RecordField& field : recordFields) bytes += field.width;
+  for (const StatusSubField& subField : statusSubFields) bytes += subField.width;
+  return bytes + 1;  // storedAliveCharacter
+}();
+
+// One record's values in the order of the header, texts as stored (CP437): views of the
+// record's bytes, of the name list and of constant texts, so that nothing is copied.
+struct ExportedRecord {
+  std::string_view number;
+  bool deleted = false;
+  std::optional<std::string_view> bbsName;
+  RecordTexts fields;
+  StatusTexts status;
+};
 
 std::vector<std::string> headerRow() {
   std::vector<std::string> header(leadingColumns.begin(), leadingColumns.end());
@@ -26,93 +55,73 @@ std::vector<std::string> headerRow() {
   return header;
 }
 
-// One record's values in the order of the header, texts as stored (CP437). Kept from record to
-// record, so that loading the next one allocates nothing.
-struct ExportedRecord {
-  long number = 0;
-  bool deleted = false;
-  std::optional<std::string_view> bbsName;
-  PlayerRecord player;
-  StatusFields status;
-};
-
-// A text that is not its own UTF-8 is turned into UTF-8 in `utf8`, which keeps its room from
-// field to field.
-void appendCsv(std::string& out, const ExportedRecord& record, std::string& utf8) {
-  text::CsvRowWriter row(out);
-  const auto put = [&](std::string_view cp437) {
-    if (text::isOwnUtf8(cp437)) {
-      row.field(cp437);
-      return;
-    }
-    utf8.clear();
-    text::appendUtf8FromCp437(utf8, cp437);
-    row.field(utf8);
-  };
-  put(std::to_string(record.number));
-  put(record.deleted ? "true" : "false");
-  put(record.bbsName.value_or(""));
-  for (const RecordField& field : recordFields) put(record.player.*field.member);
-  for (const StatusSubField& subField : statusSubFields) put(record.status.*subField.member);
-  put(record.status.storedAliveCharacter);
-  row.endRow();
+void putCsvRow(cli::ReportOutput& output, const ExportedRecord& record) {
+  constexpr std::size_t cells =
+      leadingColumns.size() + recordFields.size() + statusSubFields.size() + 1;
+  constexpr std::size_t room =
+      text::csvCellRoom(recordTextBytes) + cells * text::csvCellRoom(0) + text::csvRowEndRoom;
+  const std::string_view bbsName = record.bbsName.value_or("");
+  text::CsvRow row(output.room(room + text::csvCellRoom(bbsName.size())));
+  row.cell(record.number);
+  row.cell(record.deleted ? "true" : "false");
+  row.cell(bbsName);
+  for (const std::string_view field : record.fields) row.cell(field);
+  for (const std::string_view subField : record.status) row.cell(subField);
+  output.commit(row.end());
 }
 
-// One JSON object made once with every member, whose values are set in place for each record:
-// its strings keep their room, and no member is looked up by name again.
+// A JSON line written straight from a record's values: the members' names, with the commas,
+// colons and braces between the values, are texts made once from the tables, and each value
+// is written after its name.
 class JsonLine {
  public:
   JsonLine() {
-    object_[leadingColumns[0]] = 0;
-    object_[leadingColumns[1]] = false;
-    object_[leadingColumns[2]] = nullptr;
-    for (const RecordField& field : recordFields) object_[field.name] = "";
-    nlohmann::ordered_json& status = object_["status"];
-    for (const StatusSubField& subField : statusSubFields) status[subField.name] = "";
-    status[storedAliveColumn] = "";
-    number_ = &object_[leadingColumns[0]];
-    deleted_ = &object_[leadingColumns[1]];
-    bbsName_ = &object_[leadingColumns[2]];
+    const auto name = [](std::string_view lead, std::string_view member) {
+      return std::string(lead) + '"' + std::string(member) + "\":";
+    };
+    number_ = name("{", leadingColumns[0]);
+    deleted_ = name(",", leadingColumns[1]);
+    bbsName_ = name(",", leadingColumns[2]);
     for (std::size_t i = 0; i < recordFields.size(); ++i)
-      fields_[i] = &object_[recordFields[i].name].get_ref<std::string&>();
+      fields_[i] = name(",", recordFields[i].name);
     for (std::size_t i = 0; i < statusSubFields.size(); ++i)
-      subFields_[i] = &status[statusSubFields[i].name].get_ref<std::string&>();
-    storedAlive_ = &status[storedAliveColumn].get_ref<std::string&>();
+      status_[i] = name(i == 0 ? R"(,"status":{)" : ",", statusSubFields[i].name);
+    status_.back() = name(",", storedAliveColumn);
+    for (const std::string* text : {&number_, &deleted_, &bbsName_, &end_}) room_ += text->size();
+    for (const std::string& text : fields_) room_ += text.size();
+    for (const std::string& text : status_) room_ += text.size();
+    room_ += text::jsonStringRoom(recordTextBytes) + nullValue.size() +
+             (fields_.size() + status_.size()) * text::jsonStringRoom(0);
   }
 
-  void append(std::string& out, const ExportedRecord& record) {
-    *number_ = record.number;
-    *deleted_ = record.deleted;
-    if (record.bbsName)
-      *bbsName_ = text::utf8FromCp437(*record.bbsName);
-    else
-      *bbsName_ = nullptr;
-    for (std::size_t i = 0; i < recordFields.size(); ++i)
-      setText(*fields_[i], record.player.*recordFields[i].member);
-    for (std::size_t i = 0; i < statusSubFields.size(); ++i)
-      setText(*subFields_[i], record.status.*statusSubFields[i].member);
-    setText(*storedAlive_, record.status.storedAliveCharacter);
-    out += object_.dump();
-    out += '\n';
+  void put(cli::ReportOutput& output, const ExportedRecord& record) const {
+    char* at = output.room(room_ + text::jsonStringRoom(record.bbsName.value_or("").size()));
+    at = put(at, number_);
+    at = put(at, record.number);
+    at = put(at, deleted_);
+    at = put(at, record.deleted ? "true" : "false");
+    at = put(at, bbsName_);
+    at = record.bbsName ? text::putJsonString(at, *record.bbsName) : put(at, nullValue);
+    for (std::size_t i = 0; i < fields_.size(); ++i)
+      at = text::putJsonString(put(at, fields_[i]), record.fields[i]);
+    for (std::size_t i = 0; i < status_.size(); ++i)
+      at = text::putJsonString(put(at, status_[i]), record.status[i]);
+    output.commit(put(at, end_));
   }
 
  private:
-  static void setText(std::string& value, std::string_view cp437) {
-    value.clear();
-    text::appendUtf8FromCp437(value, cp437);
+  static char* put(char* at, std::string_view text) {
+    return std::copy(text.begin(), text.end(), at);
   }
 
-  nlohmann::ordered_json object_;
-  nlohmann::ordered_json* number_ = nullptr;
-  nlohmann::ordered_json* deleted_ = nullptr;
-  nlohmann::ordered_json* bbsName_ = nullptr;
-  std::array<std::string*, recordFields.size()> fields_{};
-  std::array<std::string*, statusSubFields.size()> subFields_{};
-  std::string* storedAlive_ = nullptr;
+  std::string number_;
+  std::string deleted_;
+  std::string bbsName_;
+  std::array<std::string, recordFields.size()> fields_;
+  std::array<std::string, statusSubFields.size() + 1> status_;
+  std::string end_ = "}}\n";
+  std::size_t room_ = 0;  // for every part of a line but the bbsName's string
 };
-
-// Records are gathered into blocks of about this size before they go to the output.
-constexpr std::size_t outputBlock = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -120,30 +129,28 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
   const NameList list = loadNameList(game);
   RecordOpeners openers(list);
 
-  std::string text;
-  if (form == ExportForm::csv) text::appendCsvRow(text, headerRow());
-  ExportedRecord exported;
-  std::string utf8;
-  JsonLine jsonLine;
+  if (form == ExportForm::csv) {
+    std::string header;
+    text::appendCsvRow(header, headerRow());
+    output.write(header);
+  }
+  const JsonLine jsonLine;
+  std::array<char, numberBytes> digits{};
   forEachRecord(game, [&](const ScannedRecord& record) {
-    exported.number = record.number;
+    ExportedRecord exported;
+    const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), record.number);
+    exported.number = std::string_view(digits.data(), number.ptr);
     exported.deleted = isDeletedRecord(record.bytes);
     const std::vector<int> entries = openers.entriesOpening(record.held);
-    exported.bbsName.reset();
     if (!entries.empty())
       exported.bbsName = list.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
-    loadFromRecord(record.bytes, exported.player);
-    unpackStatusString(exported.player.statusString, exported.status);
+    exported.fields = recordTexts(record.bytes);
+    exported.status = statusTexts(exported.fields[statusStringIndex]);
     if (form == ExportForm::csv)
-      appendCsv(text, exported, utf8);
+      putCsvRow(output, exported);
     else
-      jsonLine.append(text, exported);
-    if (text.size() >= outputBlock) {
-      output.write(text);
-      text.clear();
-    }
+      jsonLine.put(output, exported);
   });
-  output.write(text);
   output.finish();
 }
 
