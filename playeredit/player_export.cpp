@@ -1,6 +1,8 @@
 #include "player_export.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -70,58 +72,78 @@ void putCsvRow(cli::ReportOutput& output, const ExportedRecord& record) {
   output.commit(row.end());
 }
 
-// A JSON line written straight from a record's values: the members' names, with the commas,
-// colons and braces between the values, are texts made once from the tables, and each value
-// is written after its name.
-class JsonLine {
- public:
-  JsonLine() {
-    const auto name = [](std::string_view lead, std::string_view member) {
-      return std::string(lead) + '"' + std::string(member) + "\":";
-    };
-    number_ = name("{", leadingColumns[0]);
-    deleted_ = name(",", leadingColumns[1]);
-    bbsName_ = name(",", leadingColumns[2]);
-    for (std::size_t i = 0; i < recordFields.size(); ++i)
-      fields_[i] = name(",", recordFields[i].name);
-    for (std::size_t i = 0; i < statusSubFields.size(); ++i)
-      status_[i] = name(i == 0 ? R"(,"status":{)" : ",", statusSubFields[i].name);
-    status_.back() = name(",", storedAliveColumn);
-    for (const std::string* text : {&number_, &deleted_, &bbsName_, &end_}) room_ += text->size();
-    for (const std::string& text : fields_) room_ += text.size();
-    for (const std::string& text : status_) room_ += text.size();
-    room_ += text::jsonStringRoom(recordTextBytes) + nullValue.size() +
-             (fields_.size() + status_.size()) * text::jsonStringRoom(0);
-  }
-
-  void put(cli::ReportOutput& output, const ExportedRecord& record) const {
-    char* at = output.room(room_ + text::jsonStringRoom(record.bbsName.value_or("").size()));
-    at = put(at, number_);
-    at = put(at, record.number);
-    at = put(at, deleted_);
-    at = put(at, record.deleted ? "true" : "false");
-    at = put(at, bbsName_);
-    at = record.bbsName ? text::putJsonString(at, *record.bbsName) : put(at, nullValue);
-    for (std::size_t i = 0; i < fields_.size(); ++i)
-      at = text::putJsonString(put(at, fields_[i]), record.fields[i]);
-    for (std::size_t i = 0; i < status_.size(); ++i)
-      at = text::putJsonString(put(at, status_[i]), record.status[i]);
-    output.commit(put(at, end_));
-  }
-
- private:
-  static char* put(char* at, std::string_view text) {
-    return std::copy(text.begin(), text.end(), at);
-  }
-
-  std::string number_;
-  std::string deleted_;
-  std::string bbsName_;
-  std::array<std::string, recordFields.size()> fields_;
-  std::array<std::string, statusSubFields.size() + 1> status_;
-  std::string end_ = "}}\n";
-  std::size_t room_ = 0;  // for every part of a line but the bbsName's string
+// The texts between the values of a JSON line: a member's name with the comma, quotes and
+// colon around it, and the braces. Each is held in a block of its own, copied whole and the
+// cursor moved by its length, as the glyph forms are.
+struct LinePart {
+  static constexpr std::size_t block = 32;
+  std::array<char, block> bytes{};
+  std::size_t length = 0;
 };
+
+// A part too long for its block makes no constant, and the build stops.
+constexpr LinePart linePart(std::string_view lead, std::string_view member = {}) {
+  LinePart part;
+  const auto add = [&part](std::string_view text) {
+    for (const char c : text) part.bytes.at(part.length++) = c;
+  };
+  add(lead);
+  if (!member.empty()) {
+    add("\"");
+    add(member);
+    add("\":");
+  }
+  return part;
+}
+
+// The parts of a line in order: one before each value, the last after the last value.
+constexpr std::size_t linePartCount =
+    leadingColumns.size() + recordFields.size() + statusSubFields.size() + 2;
+constexpr std::array<LinePart, linePartCount> lineParts = [] {
+  std::array<LinePart, linePartCount> parts{};
+  auto* part = parts.begin();
+  for (const std::string_view column : leadingColumns)
+    *part++ = linePart(column == leadingColumns.front() ? "{" : ",", column);
+  for (const RecordField& field : recordFields) *part++ = linePart(",", field.name);
+  for (const StatusSubField& subField : statusSubFields)
+    *part++ = linePart(subField.name == statusSubFields.front().name ? R"(,"status":{)" : ",",
+                       subField.name);
+  *part++ = linePart(",", storedAliveColumn);
+  *part = linePart("}}\n");
+  return parts;
+}();
+
+// The room of a line but for its bbsName's string: every part, the longest values, and the
+// block that the last part's copy may reach past its end.
+constexpr std::size_t lineRoom = [] {
+  std::size_t room = text::jsonStringRoom(recordTextBytes) + nullValue.size() + LinePart::block;
+  for (const LinePart& part : lineParts) room += part.length + text::jsonStringRoom(0);
+  return room;
+}();
+
+char* putPart(char* at, const LinePart& part) {
+  std::memcpy(at, part.bytes.data(), LinePart::block);
+  return at + part.length;
+}
+
+char* putRaw(char* at, std::string_view text) {
+  return std::copy(text.begin(), text.end(), at);
+}
+
+// A JSON line written straight from a record's values, each after the part before it.
+void putJsonLine(cli::ReportOutput& output, const ExportedRecord& record) {
+  char* at = output.room(lineRoom + text::jsonStringRoom(record.bbsName.value_or("").size()));
+  const LinePart* part = lineParts.data();
+  at = putRaw(putPart(at, *part++), record.number);
+  at = putRaw(putPart(at, *part++), record.deleted ? "true" : "false");
+  at = putPart(at, *part++);
+  at = record.bbsName ? text::putJsonString(at, *record.bbsName) : putRaw(at, nullValue);
+  for (const std::string_view field : record.fields)
+    at = text::putJsonString(putPart(at, *part++), field);
+  for (const std::string_view subField : record.status)
+    at = text::putJsonString(putPart(at, *part++), subField);
+  output.commit(putPart(at, *part));
+}
 
 }  // namespace
 
@@ -134,7 +156,6 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
     text::appendCsvRow(header, headerRow());
     output.write(header);
   }
-  const JsonLine jsonLine;
   std::array<char, numberBytes> digits{};
   forEachRecord(game, [&](const ScannedRecord& record) {
     ExportedRecord exported;
@@ -149,7 +170,7 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
     if (form == ExportForm::csv)
       putCsvRow(output, exported);
     else
-      jsonLine.put(output, exported);
+      putJsonLine(output, exported);
   });
   output.finish();
 }
