@@ -4,6 +4,7 @@
 // in large blocks; a failed write is a base::FatalError.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,20 @@ class ReportOutput {
   ReportOutput& operator=(const ReportOutput&) = delete;
 
   void write(std::string_view bytes);
+  // Room for `bytes` more at the end of the report, written through the pointer given and taken
+  // up to `end` by commit: the writers of long reports put their bytes straight into the
+  // buffer. The pointer holds until the next call.
+  char* room(std::size_t bytes);
+  void commit(const char* end);
   // Writes what is still held; a file is synced and renamed into place. Throws base::FatalError.
   void finish();
 
  private:
   void flush();
 
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;  // written through room(), so never filled beforehand
+  std::size_t capacity_;
+  std::size_t used_ = 0;
   std::optional<storage::Replacement> file_;
   base::FileDescriptor stream_;  // a device or FIFO written into
   std::string path_;

@@ -17,6 +17,7 @@
 #include "monster_export.h"
 #include "monster_session.h"
 #include "session.h"
+#include "utf8_csv.h"
 
 namespace {
 
@@ -93,8 +94,8 @@ std::string csvOf(const Levels& levels) {
   std::string csv = "level,number,name\r\n";
   for (std::size_t level = 0; level < levels.size(); ++level)
     for (std::size_t i = 0; i < levels[level].size(); ++i)
-      text::appendCsvRow(csv, std::vector<std::string>{std::to_string(level + 1),
-                                                       std::to_string(i + 1), levels[level][i]});
+      test_support::addCsvRow(csv,
+                              {std::to_string(level + 1), std::to_string(i + 1), levels[level][i]});
   return csv;
 }
 

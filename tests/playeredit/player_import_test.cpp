@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "command_line.h"
-#include "csv.h"
 #include "csv_reader.h"
 #include "fatal_error.h"
 #include "player_export.h"
@@ -20,6 +19,7 @@
 #include "player_records.h"
 #include "report_output.h"
 #include "session.h"
+#include "utf8_csv.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ std::string withCell(const std::string& csv, std::size_t row, const std::string&
   std::string out;
   for (std::vector<std::string> fields; reader.next(fields);) {
     if (static_cast<std::size_t>(reader.row() - 1) == row) fields.at(place) = value;
-    text::appendCsvRow(out, fields);
+    test_support::addCsvRow(out, fields);
   }
   return out;
 }

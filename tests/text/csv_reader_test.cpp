@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "csv.h"
+#include "utf8.h"
 
 namespace {
 
@@ -69,34 +70,37 @@ TEST(CsvReaderTest, WhatTheWriterWritesReadsBack) {
   std::string text;
   text::appendCsvRow(text, fields);
   text::appendCsvRow(text, std::vector<std::string>{""});
-  EXPECT_EQ(readAll(text).rows, (Rows{fields, {""}}));
+  std::vector<std::string> glyphs;
+  for (const std::string& field : fields) glyphs.push_back(text::utf8FromCp437(field));
+  EXPECT_EQ(readAll(text).rows, (Rows{glyphs, {""}}));
 }
 
 // A spreadsheet-safe cell is written with a ' in front where a spreadsheet would see a formula,
-// and comes back as it was; exact cells are never touched.
+// and comes back as it was; exact cells are never touched. A tab or a CR is written as its glyph,
+// which no spreadsheet takes for a formula.
 TEST(CsvReaderTest, SpreadsheetSafeCellsComeBackAsTheyWere) {
   struct Case {
     std::string cell;
-    std::string written;  // as a spreadsheet-safe row writes it
+    std::string written;  // as a spreadsheet-safe row writes it, in UTF-8
   };
   const Case cases[] = {
-      {"=1+2", "'=1+2"},     {"+1", "'+1"},     {"-1", "'-1"}, {"@SUM(A1)", "'@SUM(A1)"},
-      {"\tx", "'\tx"},       {"\r", "\"'\r\""}, {"'", "''"},   {"'quoted", "''quoted"},
-      {"=a,b", "\"'=a,b\""}, {"a=b", "a=b"},    {"", ""},      {"Goblin", "Goblin"},
+      {"=1+2", "'=1+2"},     {"+1", "'+1"},    {"-1", "'-1"}, {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "\u25CBx"},    {"\r", "\u266A"}, {"'", "''"},   {"'quoted", "''quoted"},
+      {"=a,b", "\"'=a,b\""}, {"a=b", "a=b"},   {"", ""},      {"Goblin", "Goblin"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.cell));
+    const std::vector<std::string> row{c.cell};
     std::string safe;
-    text::CsvRowWriter row(safe, text::CsvCells::spreadsheetSafe);
-    row.field(c.cell);
-    row.endRow();
+    text::appendCsvRow(safe, row, text::CsvCells::spreadsheetSafe);
     EXPECT_EQ(safe, c.written + "\r\n");
     const Read read = readAll(safe);
     ASSERT_EQ(read.rows.size(), 1u);
-    EXPECT_EQ(text::spreadsheetCellText(read.rows[0][0]), c.cell);
+    const std::string glyphs = text::utf8FromCp437(c.cell);
+    EXPECT_EQ(text::spreadsheetCellText(read.rows[0][0]), glyphs);
     std::string exact;
-    text::appendCsvRow(exact, std::vector<std::string>{c.cell});
-    EXPECT_EQ(readAll(exact).rows[0][0], c.cell);
+    text::appendCsvRow(exact, row);
+    EXPECT_EQ(readAll(exact).rows[0][0], glyphs);
   }
 }
 
