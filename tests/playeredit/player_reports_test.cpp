@@ -190,6 +190,24 @@ TEST_F(PlayerReportsTest, AMissingFileIsAnErrorAndNeverCreated) {
   EXPECT_FALSE(dir.exists("players.dat"));
 }
 
+// When two entries open one record, its bbsName is the first one's; CSV and JSON alike.
+TEST_F(PlayerReportsTest, ExportNamesTheFirstOfTwoEntriesThatOpenOneRecord) {
+  dir.write("namelist.dat", "Bob ~Bobby\r\nAnn ~Annie\r\nAnne ~ANNIE\r\n");
+  dir.write("players.dat", recordsOf({"Annie", "Bobby"}));
+  for (const auto form : {ordedit::ExportForm::csv, ordedit::ExportForm::json}) {
+    {
+      cli::ReportOutput output(reportPath());
+      ordedit::exportPlayers(storage::GameDirectory(dir.prefix()), form, output);
+    }
+    const std::string report = readReport();
+    const std::string first = form == ordedit::ExportForm::csv
+                                  ? "\r\n1,false,Ann,Annie,"
+                                  : R"({"record":1,"deleted":false,"bbsName":"Ann",)";
+    EXPECT_NE(report.find(first), std::string::npos) << report;
+    EXPECT_EQ(report.find("Anne"), std::string::npos) << report;
+  }
+}
+
 // RFC 4180 read back: quoted fields with doubled quotes, CR LF between rows.
 std::vector<std::vector<std::string>> parseCsv(const std::string& text) {
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
