@@ -8,6 +8,7 @@
 #include "console.h"
 #include "fatal_error.h"
 #include "gamedir.h"
+#include "parse_refusal.h"
 #include "report_output.h"
 #include "save_changes.h"
 #include "write_guard.h"
@@ -27,7 +28,7 @@ void addSharedOptions(CLI::App& app, SharedValues& shared) {
   app.add_flag("--help", shared.help, "Print this help and exit");
   app.add_option("--game", shared.game, "The game directory, instead of info.dat's first line")
       ->type_name("DIR")
-      ->check(CLI::ExistingDirectory.description(""));
+      ->check(existingDirectory());
 }
 
 void addKeepOption(CLI::App& app, CommandLineChoice& choice) {
@@ -35,7 +36,7 @@ void addKeepOption(CLI::App& app, CommandLineChoice& choice) {
                  "Backup generations to keep, 1 to " + std::to_string(storage::maxKeptGenerations) +
                      " (default " + std::to_string(storage::defaultKeptGenerations) + ")")
       ->type_name("N")
-      ->check(CLI::Range(1, storage::maxKeptGenerations).description(""));
+      ->check(generationsToKeep(storage::maxKeptGenerations));
 }
 
 void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice,
@@ -46,7 +47,8 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
       break;
     case SubcommandOption::output:
       app.add_option("--output", choice.output, "Write FILE whole, or not at all")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(reportFileName());
       break;
     case SubcommandOption::dryRun:
       app.add_flag("--dry-run", choice.dryRun, "Say what would change, and change nothing");
@@ -72,8 +74,10 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
   }
 }
 
-void reportRefusal(const console::ProgramInfo& info, const std::string& message) {
-  std::fprintf(stderr, "%s: %s (try %s --help)\n", info.name, message.c_str(), info.name);
+// `who` is the program's name, or the program's and the subcommand's: the line starts with it,
+// and its --help tells more.
+void reportRefusal(const std::string& who, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try %s --help)\n", who.c_str(), message.c_str(), who.c_str());
 }
 
 // Help and version go out through the same writer as the reports, so that a failed write is
@@ -145,12 +149,17 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    reportRefusal(info, error.what());
+    const CLI::App* chosen = nullptr;
+    for (const auto& [sub, subcommand] : subcommands)
+      if (sub->parsed()) chosen = sub;
+    const std::string who =
+        chosen ? std::string(info.name) + " " + chosen->get_name() : std::string(info.name);
+    reportRefusal(who, parseRefusal(error, app, chosen));
     parsed.status = console::programUsageStatus;
     return parsed;
   }
   if (shared.help && version) {
-    reportRefusal(info, "--help and --version cannot be given together");
+    reportRefusal(info.name, "--help and --version cannot be given together");
     parsed.status = console::programUsageStatus;
   } else if (shared.help) {
     parsed.status = printOut(info, app.help());  // the chosen subcommand's help, if any

@@ -31,7 +31,7 @@ void writeToStream(int fd, std::string_view bytes, const std::string& shown) {
 
 ReportOutput::ReportOutput(const std::string& path) : path_(path) {
   buffer_.reserve(blockSize);
-  if (path.empty()) return;
+  if (path.empty() || path == standardOutputName) return;
   storage::FilePlace place =
       storage::locateFile(AT_FDCWD, path, storage::Links::followTrusted, path, where);
   const bool stream = place.status && !S_ISREG(place.status->st_mode) &&
