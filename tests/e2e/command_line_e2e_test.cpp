@@ -198,7 +198,11 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"export", "--json"}, 0, "{\"level\":1,\"number\":1,\"name\":\"Goblin\"}\n", ""},
       // set: refusals and dry runs write nothing
       {e, {"set"}, 2, "", "alias"},
-      {e, {"set", "Gandalf", "kills=1000"}, 1, "", "kills: Invalid data"},
+      {e,
+       {"set", "Gandalf", "kills=1000"},
+       1,
+       "",
+       "ordedit set: kills: Choose a number from 0 to 999.\n"},
       {e, {"set", "Gandalf", "kills=12", "--dry-run"}, 0, "players.dat record 1 (dry run", ""},
       {e,
        {"set", "Saruman", "kills=12"},
