@@ -1,25 +1,33 @@
 #include "monster_check.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <optional>
 #include <string>
 
+#include "counted.h"
 #include "fatal_error.h"
 #include "items.h"
 #include "level_file.h"
 #include "numbers.h"
 #include "ordmon_cli.h"
+#include "utf8.h"
 
 namespace ordmon {
 
 namespace {
 
+std::string quoted(std::string_view cp437) {
+  return "\"" + text::utf8FromCp437(cp437) + "\"";
+}
+
 std::string countText(float count) {
   std::string text = text::numberText(count);
   if (text.starts_with(' ')) text.erase(0, 1);
   return text;
+}
+
+std::string namesText(int names) {
+  return text::counted(names, "name", "names");
 }
 
 // The line an item starts on: one more than the line ends before it.
@@ -40,6 +48,82 @@ class LineCounter {
   long lines_ = 0;
 };
 
+// What the names after the count line come to, as the editor reads them.
+struct NameTally {
+  int names = 0;
+  // Why there are more or fewer names than lines, at the first line where it shows: a comma
+  // that makes two names of one line, or a line feed alone that joins two lines into one name.
+  std::string split;
+};
+
+// The first reason an item read from [start, end) of the bytes is not one line's whole name.
+std::string splitOf(const std::string& bytes, std::size_t start, std::size_t end, long line) {
+  if (end > start && bytes[end - 1] == ',')
+    return "line " + std::to_string(line) + " holds a comma, which makes two names of it";
+  for (std::size_t at = start; at < end; ++at)
+    if (bytes[at] == '\n' && (at == 0 || bytes[at - 1] != '\r'))
+      return "line " + std::to_string(line) +
+             " ends with a line feed alone, which joins it to the next";
+  return {};
+}
+
+NameTally checkNames(text::TextFile& text, std::string_view file, cli::FindingReport& report) {
+  LineCounter lines(text);
+  NameTally tally;
+  while (!text::atEndOfFile(text)) {
+    const std::size_t start = text.position;
+    const long line = lines.lineAt(start);
+    const std::string name = text::readTextItem(text);
+    if (name.empty()) report.add({file, "line", line, "empty-name", "holds an empty name"});
+    if (const auto control = cli::controlByteFault(name))
+      report.add({file, "line", line, "control-byte", "name " + quoted(name) + " " + *control});
+    if (tally.split.empty()) tally.split = splitOf(text.bytes, start, text.position, line);
+    ++tally.names;
+  }
+  return tally;
+}
+
+// What a count that does not match the names does in the editor.
+std::string outcomeOf(int wanted, int names) {
+  return names < wanted ? "the editor stops with Input past end of file"
+                        : "the names after the counted ones are lost on the next save";
+}
+
+// The one finding of a count line that is a number: above 60, too many names, or a count that
+// does not match them.
+void checkCount(float count, const NameTally& tally, std::string_view file,
+                cli::FindingReport& report) {
+  const int names = tally.names;
+  const auto wanted = namesForCount(count);
+  const std::string says = "the count line says " + countText(count);
+  const std::string why = tally.split.empty() ? "" : " (" + tally.split + ")";
+  if (!wanted) {
+    report.add({file, "line", 1, "too-many-monsters",
+                says + ", more than " + std::to_string(maxMonsters) +
+                    ": the editor refuses the file, which holds " + namesText(names) + why});
+  } else if (names > maxMonsters) {
+    report.add({file, "", 0, "too-many-names",
+                "holds " + namesText(names) + ", more than " + std::to_string(maxMonsters) + why +
+                    "; " + says + ", and " + outcomeOf(*wanted, names)});
+  } else if (*wanted != names) {
+    report.add({file, "line", 1, "count-mismatch",
+                says + " but the file holds " + namesText(names) + why + "; " +
+                    outcomeOf(*wanted, names)});
+  }
+}
+
+// A count line that is not a number: the editor reads its numeric value.
+void checkCountText(std::string_view countLine, float count, const NameTally& tally,
+                    std::string_view file, cli::FindingReport& report) {
+  std::string message = "the count line " + quoted(countLine) + " is not a number";
+  const auto wanted = namesForCount(count);
+  message += "; the editor reads it as " + countText(count);
+  if (wanted && *wanted != tally.names)
+    message +=
+        ", but the file holds " + namesText(tally.names) + ": " + outcomeOf(*wanted, tally.names);
+  report.add({file, "line", 1, "count-line", message});
+}
+
 void checkLevel(const storage::GameDirectory& game, std::string_view file,
                 cli::FindingReport& report) {
   if (!storage::locateDataFile(game, file, "openTextFile").status) {
@@ -49,39 +133,22 @@ void checkLevel(const storage::GameDirectory& game, std::string_view file,
   }
   text::TextFile text =
       text::textFileOf(game.path(file), storage::readDataFile(game, file, "openTextFile"));
-  float count = 0;
+  const std::string_view countLine =
+      std::string_view(text.bytes).substr(0, text.bytes.find_first_of("\r\n"));
+  text::NumberItem count;
   try {
-    count = text::readNumberItem(text);
+    count = text::readCheckedNumberItem(text);
   } catch (const base::FatalError& error) {
     report.add({file, "line", 1, "count-line",
-                std::string("the count line does not read as a count (") + error.what() + ")"});
+                std::string("the count line does not read as a count: the editor stops with ") +
+                    error.what()});
     return;
   }
-  LineCounter lines(text);
-  int names = 0;
-  while (!text::atEndOfFile(text)) {
-    const long line = lines.lineAt(text.position);
-    if (text::readTextItem(text).empty())
-      report.add({file, "line", line, "empty-name", "holds an empty name"});
-    ++names;
-  }
-  const auto wanted = namesForCount(count);
-  if (!wanted) {
-    report.add({file, "line", 1, "too-many-monsters",
-                "the count line says " + countText(count) + ", more than " +
-                    std::to_string(maxMonsters) + "; the editor refuses the file"});
-  } else if (*wanted != names) {
-    report.add({file, "line", 1, "count-mismatch",
-                "the count line says " + countText(count) + " but the file holds " +
-                    std::to_string(names) + " names" +
-                    (names < *wanted ? "; the editor stops with Input past end of file"
-                                     : "; the names after the counted ones are lost on the "
-                                       "next save")});
-  }
-  if (names > maxMonsters)
-    report.add(
-        {file, "", 0, "too-many-names",
-         "holds " + std::to_string(names) + " names, more than " + std::to_string(maxMonsters)});
+  const NameTally tally = checkNames(text, file, report);
+  if (count.isNumber)
+    checkCount(count.value, tally, file, report);
+  else
+    checkCountText(countLine, count.value, tally, file, report);
 }
 
 }  // namespace
@@ -92,7 +159,7 @@ void checkLevelFiles(const storage::GameDirectory& game, cli::FindingReport& rep
 
 int runCheck(const cli::SubcommandRun& run) {
   cli::ReportOutput output(run.choice.output);
-  cli::FindingReport report(output, run.choice.json);
+  cli::FindingReport report(output, run.choice.json, monsterFindingKinds);
   checkLevelFiles(run.game, report);
   return report.finish("monsters.1 to monsters.12");
 }

@@ -46,14 +46,6 @@ Ruling refused(std::string reason) {
   return Ruling::refuse(std::move(reason));
 }
 
-// The player's level, 1 to 12, when the level text's value is exactly one of them.
-std::optional<std::size_t> playerLevel(const PlayerRecord& player) {
-  const float value = text::numericValue(player.level);
-  for (std::size_t level = 1; level <= levelCount; ++level)
-    if (value == static_cast<float>(level)) return level;
-  return std::nullopt;
-}
-
 std::string numberInForm(float value, NumberForm form) {
   std::string text = text::numberText(value);
   switch (form) {
@@ -119,6 +111,13 @@ bool aliasTakenElsewhere(const storage::GameDirectory& game, const std::string& 
 }
 
 }  // namespace
+
+std::optional<std::size_t> playerLevel(const PlayerRecord& player) {
+  const float value = text::numericValue(player.level);
+  for (std::size_t level = 1; level <= levelCount; ++level)
+    if (value == static_cast<float>(level)) return level;
+  return std::nullopt;
+}
 
 double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
   const float amount = text::numericValue(amountText);
@@ -224,6 +223,12 @@ Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::s
 
 std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
                                              const std::string& alias, long ownRecord) {
+  if (const auto fault = aliasShapeRefusal(alias)) return fault;
+  if (aliasTakenElsewhere(game, alias, ownRecord)) return "Another player already has this handle.";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> aliasShapeRefusal(const std::string& alias) {
   if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";
   if (alias.empty()) return "A handle cannot be empty.";
   const auto lead = static_cast<unsigned char>(alias.front());
@@ -232,7 +237,6 @@ std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
   if (alias.back() == ' ') return "A handle cannot end with a space.";
   if (alias.find(',') != std::string::npos) return "A handle cannot hold a comma.";
   if (upperCased(alias) == deletedMarker) return "DELETED2 is the mark of a deleted player.";
-  if (aliasTakenElsewhere(game, alias, ownRecord)) return "Another player already has this handle.";
   return std::nullopt;
 }
 

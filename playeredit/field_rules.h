@@ -3,6 +3,7 @@
 // screen; only the alias rule reads a file (it searches players.dat for the other players).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,8 @@ Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord& record, con
 Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
 // A number from low to high, stored in the command's number form when it fits the field.
 Ruling numberInRange(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
+// The player's level, 1 to 12, when the value of the level text is exactly one of them.
+std::optional<std::size_t> playerLevel(const PlayerRecord& player);
 // The most money the player may hold in the field whose amount is `amountText`: the amount plus
 // the allowance of the player's level (none for a level outside 1 to 12).
 double moneyLimit(const PlayerRecord& player, const std::string& amountText);
@@ -85,5 +88,7 @@ Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::s
 // finds in a record other than `ownRecord` would open that record instead.
 std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
                                              const std::string& alias, long ownRecord);
+// The same without the search: the rules of the alias's own characters.
+std::optional<std::string_view> aliasShapeRefusal(const std::string& alias);
 
 }  // namespace ordedit

@@ -133,14 +133,18 @@ std::string readTextItem(TextFile& file) {
 }
 
 float readNumberItem(TextFile& file) {
+  return readCheckedNumberItem(file).value;
+}
+
+NumberItem readCheckedNumberItem(TextFile& file) {
   requireMoreInput(file, "readNumberItem");
   skipSpaces(file);
   const std::string raw = at(file, '"') ? readQuoted(file) : readUnquoted(file, true);
   const ParsedNumber number = parseNumber(raw);
   if (number.status == NumberStatus::overflow)
     throw base::FatalError("Overflow", base::locationOf("readNumberItem", file.path), file.path);
-  if (number.status == NumberStatus::notANumber) return numericValue(raw);
-  return number.value;
+  if (number.status == NumberStatus::notANumber) return {numericValue(raw), false};
+  return {number.value, true};
 }
 
 }  // namespace text
