@@ -118,7 +118,9 @@ void checkCountText(std::string_view countLine, float count, const NameTally& ta
   std::string message = "the count line " + quoted(countLine) + " is not a number";
   const auto wanted = namesForCount(count);
   message += "; the editor reads it as " + countText(count);
-  if (wanted && *wanted != tally.names)
+  if (!wanted)
+    message += ", more than " + std::to_string(maxMonsters) + ", and refuses the file";
+  else if (*wanted != tally.names)
     message +=
         ", but the file holds " + namesText(tally.names) + ": " + outcomeOf(*wanted, tally.names);
   report.add({file, "line", 1, "count-line", message});

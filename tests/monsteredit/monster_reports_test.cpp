@@ -105,6 +105,7 @@ TEST_F(MonsterReportsTest, TheTextFormSaysTheCauseAndWhatTheEditorDoesInWholeWor
   dir.write("monsters.2", "abc\r\nGoblin\r\n");
   dir.write("monsters.3", " 3 \r\nA\r\n");
   dir.write("monsters.4", " 1 \r\nBig, Bad Wolf\r\n");
+  dir.write("monsters.5", "99x\r\nA\r\n");
   {
     cli::ReportOutput output(reportPath());
     cli::FindingReport report(output, false, ordmon::monsterFindingKinds);
@@ -120,7 +121,9 @@ TEST_F(MonsterReportsTest, TheTextFormSaysTheCauseAndWhatTheEditorDoesInWholeWor
             "monsters.4 line 1: the count line says 1 but the file holds 2 names (line 2 holds a "
             "comma, which makes two names of it); the names after the counted ones are lost on "
             "the next save\n"
-            "check: 3 findings in monsters.1 to monsters.12\n");
+            "monsters.5 line 1: the count line \"99x\" is not a number; the editor reads it as "
+            "99, more than 60, and refuses the file\n"
+            "check: 4 findings in monsters.1 to monsters.12\n");
 }
 
 TEST_F(MonsterReportsTest, ExportReadsBackNameByName) {
