@@ -12,6 +12,7 @@
 #include "console.h"
 #include "fatal_error.h"
 #include "gamedir.h"
+#include "parse_refusal.h"
 #include "report_output.h"
 #include "save_changes.h"
 #include "write_guard.h"
@@ -31,7 +32,7 @@ void addSharedOptions(CLI::App& app, SharedValues& shared) {
   app.add_flag("--help", shared.help, "Print this help and exit");
   app.add_option("--game", shared.game, "The game directory, instead of info.dat's first line")
       ->type_name("DIR")
-      ->check(CLI::ExistingDirectory.description(""));
+      ->check(existingDirectory());
 }
 
 void addKeepOption(CLI::App& app, CommandLineChoice& choice) {
@@ -39,7 +40,7 @@ void addKeepOption(CLI::App& app, CommandLineChoice& choice) {
                  "Backup generations to keep, 1 to " + std::to_string(storage::maxKeptGenerations) +
                      " (default " + std::to_string(storage::defaultKeptGenerations) + ")")
       ->type_name("N")
-      ->check(CLI::Range(1, storage::maxKeptGenerations).description(""));
+      ->check(wholeNumberIn("--keep", 1, storage::maxKeptGenerations));
 }
 
 void addKeepDaysOption(CLI::App& app, CommandLineChoice& choice) {
@@ -48,7 +49,7 @@ void addKeepDaysOption(CLI::App& app, CommandLineChoice& choice) {
                      std::to_string(storage::maxKeptDays) + " (default " +
                      std::to_string(storage::defaultKeptDays) + ")")
       ->type_name("D")
-      ->check(CLI::Range(0, storage::maxKeptDays).description(""));
+      ->check(wholeNumberIn("--keep-days", 0, storage::maxKeptDays));
 }
 
 void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice,
@@ -59,7 +60,8 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
       break;
     case SubcommandOption::output:
       app.add_option("--output", choice.output, "Write FILE whole, or not at all")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(reportFileName());
       break;
     case SubcommandOption::dryRun:
       app.add_flag("--dry-run", choice.dryRun, "Say what would change, and change nothing");
@@ -107,7 +109,8 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
 
 // The options whose value is the next argument: a "--" there is that value, not the end of
 // the options.
-constexpr std::array<std::string_view, 3> optionsWithValue{"--game", "--output", "--keep"};
+constexpr std::array<std::string_view, 4> optionsWithValue{"--game", "--output", "--keep",
+                                                           "--keep-days"};
 
 // The arguments before the first "--" that ends the options, and the values after it.
 struct SplitArguments {
@@ -153,8 +156,10 @@ std::optional<std::string> takeValues(const Subcommand* subcommand,
   return std::nullopt;
 }
 
-void reportRefusal(const console::ProgramInfo& info, const std::string& message) {
-  std::fprintf(stderr, "%s: %s (try %s --help)\n", info.name, message.c_str(), info.name);
+// `who` is the program's name, or the program's and the subcommand's: the line starts with it,
+// and its --help tells more.
+void reportRefusal(const std::string& who, const std::string& message) {
+  std::fprintf(stderr, "%s: %s (try %s --help)\n", who.c_str(), message.c_str(), who.c_str());
 }
 
 // Help and version go out through the same writer as the reports, so that a failed write is
@@ -184,6 +189,24 @@ std::string errorLine(const base::FatalError& error) {
   std::string line = error.what();
   if (!error.file.empty()) line += ": " + error.file;
   return line;
+}
+
+// Each subcommand's parser, beside the subcommand it parses.
+using SubcommandParsers = std::vector<std::pair<const CLI::App*, const Subcommand*>>;
+
+SubcommandParsers addSubcommands(CLI::App& app, const ProgramCommandLine& program,
+                                 CommandLineChoice& choice, SharedValues& shared) {
+  SubcommandParsers subcommands;
+  for (const Subcommand& subcommand : program.subcommands) {
+    CLI::App* sub =
+        app.add_subcommand(std::string(subcommand.name), std::string(subcommand.summary));
+    sub->footer("");
+    addSharedOptions(*sub, shared);
+    for (const SubcommandOption option : subcommand.options)
+      addOption(*sub, option, choice, subcommand);
+    subcommands.emplace_back(sub, &subcommand);
+  }
+  return subcommands;
 }
 
 }  // namespace
@@ -220,47 +243,48 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
   addKeepDaysOption(app, choice);
   app.footer(info.usage);
   app.require_subcommand(0, 1);
-  std::vector<std::pair<const CLI::App*, const Subcommand*>> subcommands;
-  for (const Subcommand& subcommand : program.subcommands) {
-    CLI::App* sub =
-        app.add_subcommand(std::string(subcommand.name), std::string(subcommand.summary));
-    sub->footer("");
-    addSharedOptions(*sub, shared);
-    for (const SubcommandOption option : subcommand.options)
-      addOption(*sub, option, choice, subcommand);
-    subcommands.emplace_back(sub, &subcommand);
-  }
+  const SubcommandParsers subcommands = addSubcommands(app, program, choice, shared);
 
   // After "--" every argument is a value, which CLI11 hands back to the program once the
   // subcommand's positional has what it needs: the values are taken apart and given to it here.
   SplitArguments split = splitAtEndOfOptions(argc, argv);
+  // The subcommand's parser that the arguments named, if any, and the name a refusal starts with.
+  const CLI::App* chosen = nullptr;
+  const auto who = [&] {
+    return chosen ? std::string(info.name) + " " + chosen->get_name() : std::string(info.name);
+  };
   try {
     app.parse(static_cast<int>(split.options.size()), split.options.data());
   } catch (const CLI::ParseError& error) {
-    reportRefusal(info, error.what());
+    for (const auto& [sub, subcommand] : subcommands)
+      if (sub->parsed()) chosen = sub;
+    reportRefusal(who(), parseRefusal(error, app, chosen));
     parsed.status = console::programUsageStatus;
     return parsed;
   }
   for (const auto& [sub, subcommand] : subcommands)
-    if (sub->parsed()) parsed.subcommand = subcommand;
+    if (sub->parsed()) {
+      chosen = sub;
+      parsed.subcommand = subcommand;
+    }
   if (const auto extra = takeValues(parsed.subcommand, split.values, choice)) {
-    reportRefusal(info, "The following argument was not expected: " + *extra);
+    reportRefusal(who(), surplusValueRefusal(chosen ? *chosen : app, *extra));
     parsed.status = console::programUsageStatus;
     return parsed;
   }
   if (shared.help && version) {
-    reportRefusal(info, "--help and --version cannot be given together");
+    reportRefusal(info.name, "--help and --version cannot be given together");
     parsed.status = console::programUsageStatus;
   } else if (shared.help) {
     parsed.status = printOut(info, app.help());  // the chosen subcommand's help, if any
   } else if (version) {
     parsed.status = printOut(info, std::string(info.version) + "\n");
   } else if (choice.json && choice.spreadsheet) {
-    reportRefusal(info, "--spreadsheet is for CSV: it cannot be given with --json");
+    reportRefusal(who(), "--spreadsheet is for CSV: it cannot be given with --json");
     parsed.status = console::programUsageStatus;
   } else if (parsed.subcommand && takes(*parsed.subcommand, SubcommandOption::file) &&
              choice.file.empty()) {
-    reportRefusal(info, "FILE is required");
+    reportRefusal(who(), "give the FILE to read, or - for standard input");
     parsed.status = console::programUsageStatus;
   }
   if (!shared.game.empty()) choice.gameDirectory = withSeparator(shared.game);

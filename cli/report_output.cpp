@@ -34,7 +34,7 @@ ReportOutput::ReportOutput(const std::string& path)
     : buffer_(std::make_unique_for_overwrite<char[]>(blockSize)),
       capacity_(blockSize),
       path_(path) {
-  if (path.empty()) return;
+  if (path.empty() || path == standardOutputName) return;
   storage::FilePlace place =
       storage::locateFile(AT_FDCWD, path, storage::Links::followTrusted, path, where);
   const bool stream = place.status && !S_ISREG(place.status->st_mode) &&

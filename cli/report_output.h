@@ -1,7 +1,8 @@
 // Where a subcommand's report goes: standard output, or a file (--output) that takes the
 // report's name only once the whole report is written, so that a failed run never leaves it
-// half-written. A device or a FIFO named by --output is written into, never replaced. Written
-// in large blocks; a failed write is a base::FatalError.
+// half-written. A device or a FIFO named by --output is written into, never replaced; the name
+// "-" is standard output, as for other tools (./- names a file). Written in large blocks; a
+// failed write is a base::FatalError.
 #pragma once
 
 #include <memory>
@@ -13,9 +14,11 @@
 
 namespace cli {
 
+inline constexpr std::string_view standardOutputName = "-";
+
 class ReportOutput {
  public:
-  explicit ReportOutput(const std::string& path = {});  // empty: standard output
+  explicit ReportOutput(const std::string& path = {});  // empty or "-": standard output
   ~ReportOutput();                                      // an unfinished file is abandoned
   ReportOutput(const ReportOutput&) = delete;
   ReportOutput& operator=(const ReportOutput&) = delete;

@@ -178,9 +178,7 @@ TEST_F(PlayerImportTest, ARefusedRowInTheMiddleWritesNothing) {
   csv = withCell(csv, 4, "guardName", "Gatekeeper");
   const Run run = import(csv);
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "ordedit import: row 3 (record 2): kills: Invalid data. Please choose a number "
-            "between 0 and 999.\n");
+  EXPECT_EQ(run.err, "ordedit import: row 3 (record 2): kills: Choose a number from 0 to 999.\n");
   EXPECT_EQ(run.out, "");
   expectNothingWritten();
 }

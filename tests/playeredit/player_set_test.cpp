@@ -83,23 +83,23 @@ TEST_F(PlayerSetTest, ValuesAreJudgedByTheirColumnsRules) {
   };
   const Case cases[] = {
       {{"kills=12"}, "", "12"},
-      {{"kills=1000"}, "kills: Invalid data. Please choose a number between 0 and 999."},
+      {{"kills=1000"}, "kills: Choose a number from 0 to 999."},
+      {{"kills=1.25"}, "kills: Stored as \"1.25\", it would not fit the field's 3 characters."},
       {{"kills=twelve"}, "kills: Not a number."},
       {{"kills=5", "kills=6"}, "kills: is given more than once"},
       {{"closetFights=25"}, "", "25"},  // stored without its leading space, so that it fits
       {{"weapon=d"}, "", "D"},
       {{"weapon=D"}, "", "D"},  // as export prints it, in upper case
       {{"weapon=A"}, "", "A"},  // the value held: nothing to judge
-      {{"defense=m"}, "defense: Invalid data. Please try again."},
-      {{"escapeCode=0120"}, "escapeCode: The escape code is invalid. Only 1's and 0's."},
+      {{"defense=m"}, "defense: Give one letter from a to l (it is stored in upper case)."},
+      {{"escapeCode=0120"}, "escapeCode: Give exactly 4 characters, each 0 or 1."},
       {{"guardName=Gatekeeper"}, "", "Gatekeeper"},
-      {{"guardName=Gatekeepers"}, "guardName: A guard name has at most 10 characters."},
+      {{"guardName=Gatekeepers"}, "guardName: At most 10 characters fit the field."},
       {{"aliveState=N"}, "", "0", "hitPoints"},                   // dead: the hit points go with it
       {{"aliveState=N", "hitPoints= 20"}, "", "0", "hitPoints"},  // as exported before
       {{"sex=F"}, "", "F"},
       {{"sex=f"}, "sex: Choose M or F."},
-      {{"experience=0"},
-       "experience: Invalid data. Please choose a number between 1 and 99999999."},
+      {{"experience=0"}, "experience: Choose a number from 1 to 99999999."},
       {{"alias=Bobby"}, "alias: Another player already has this handle."},
       {{"alias=Ann,e"}, "alias: A handle cannot hold a comma."},
       {{"hitPoints=99"}, "hitPoints: no command of the edit screen changes it"},
