@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "level_file.h"
+#include "monster_changes.h"
 #include "utf8.h"
 
 namespace ordmon {
@@ -63,14 +64,8 @@ std::string textLine(const MonsterDifference& difference) {
 
 void diffLevel(int level, const MonsterList& before, const MonsterList& after,
                cli::DiffReport& report) {
-  const auto nameAt = [](const MonsterList& list, int number) -> std::optional<std::string_view> {
-    if (number > list.monsterCount) return std::nullopt;
-    return list.names[static_cast<std::size_t>(number - 1)];
-  };
-  for (int number = 1; number <= std::max(before.monsterCount, after.monsterCount); ++number) {
-    const MonsterDifference difference{level, number, nameAt(before, number),
-                                       nameAt(after, number)};
-    if (difference.before == difference.after) continue;
+  for (const MonsterChange& change : monsterChanges(before, after)) {
+    const MonsterDifference difference{level, change.number, change.before, change.after};
     report.add(report.json() ? jsonLine(difference) : textLine(difference));
   }
 }

@@ -12,6 +12,7 @@
 #include "namelist.h"
 #include "player_file.h"
 #include "player_record.h"
+#include "record_changes.h"
 #include "record_scan.h"
 #include "utf8.h"
 
@@ -94,16 +95,6 @@ void reportEntries(const NameList& list, const NameList& other, std::string_view
 
 // players.dat: a player is its record number.
 
-// One record's values, kept from record to record so that loading the next allocates little.
-struct LoadedRecord {
-  PlayerRecord player;
-  StatusFields status;
-  void load(std::string_view record) {
-    loadFromRecord(record, player);
-    unpackStatusString(player.statusString, status);
-  }
-};
-
 // One difference of a record: the field is empty for a record added or removed.
 struct RecordDifference {
   long number;
@@ -150,32 +141,6 @@ void reportRecord(const RecordDifference& difference, cli::DiffReport& report) {
   report.add(report.json() ? jsonLine(difference) : textLine(difference));
 }
 
-// The status values by name. Where none of them differs, the stored alive character (which the
-// alive state may not tell apart) and then the status string itself say what did, so that no
-// change of the record goes unreported.
-void diffStatus(long number, std::string_view statusField, const LoadedRecord& before,
-                const LoadedRecord& after, cli::DiffReport& report) {
-  const std::string_view alias = before.player.alias;
-  bool reported = false;
-  for (const StatusSubField& subField : statusSubFields) {
-    const std::string& old = before.status.*subField.member;
-    const std::string& now = after.status.*subField.member;
-    if (old == now) continue;
-    reportRecord({number, alias, changed, subField.name, old, now}, report);
-    reported = true;
-  }
-  const std::string& oldAlive = before.status.storedAliveCharacter;
-  const std::string& nowAlive = after.status.storedAliveCharacter;
-  if (oldAlive != nowAlive && before.status.aliveState == after.status.aliveState) {
-    reportRecord({number, alias, changed, storedAliveColumn, oldAlive, nowAlive}, report);
-    reported = true;
-  }
-  const std::string& old = before.player.statusString;
-  const std::string& now = after.player.statusString;
-  if (!reported && old != now)
-    reportRecord({number, alias, changed, statusField, old, now}, report);
-}
-
 std::string_view aliasChange(std::string_view before, std::string_view after) {
   return isDeletedRecord(after) && !isDeletedRecord(before) ? deleted : renamed;
 }
@@ -186,17 +151,9 @@ void diffRecord(long number, std::string_view before, std::string_view after,
   oldRecord.load(before);
   newRecord.load(after);
   const std::string_view alias = oldRecord.player.alias;
-  for (const RecordField& field : recordFields) {
-    if (field.member == &PlayerRecord::statusString) {
-      diffStatus(number, field.name, oldRecord, newRecord, report);
-      continue;
-    }
-    const std::string& old = oldRecord.player.*field.member;
-    const std::string& now = newRecord.player.*field.member;
-    if (old == now) continue;
-    const std::string_view change =
-        field.member == &PlayerRecord::alias ? aliasChange(before, after) : changed;
-    reportRecord({number, alias, change, field.name, old, now}, report);
+  for (const FieldChange& change : fieldChanges(oldRecord, newRecord)) {
+    const std::string_view kind = change.field == "alias" ? aliasChange(before, after) : changed;
+    reportRecord({number, alias, kind, change.field, change.before, change.after}, report);
   }
 }
 

@@ -48,6 +48,23 @@ bool stringAt(const nlohmann::json& object, const char* key, std::string& out) {
   return true;
 }
 
+// A value, or null where the side has none.
+bool valueAt(const nlohmann::json& object, const char* key, std::optional<std::string>& out) {
+  const auto found = object.find(key);
+  if (found != object.end() && found->is_null()) {
+    out.reset();
+    return true;
+  }
+  std::string text;
+  if (!stringAt(object, key, text)) return false;
+  out = std::move(text);
+  return true;
+}
+
+nlohmann::ordered_json valueOrNull(const std::optional<std::string>& value) {
+  return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
+}
+
 bool numberAt(const nlohmann::json& object, const char* key, long low, long high, long& out) {
   const auto found = object.find(key);
   if (found == object.end() || !found->is_number_integer()) return false;
@@ -90,10 +107,9 @@ void readFile(const GameDirectory& game, const std::string& name, HistoryRead& r
 
 std::string newHistoryId() {
   constexpr std::string_view hex = "0123456789abcdef";
-  std::array<unsigned char, 4> random{};
+  std::array<unsigned char, 8> random{};
   if (getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size()))
-    random = {static_cast<unsigned char>(getpid()), static_cast<unsigned char>(time(nullptr)),
-              static_cast<unsigned char>(clock()), static_cast<unsigned char>(getpid() >> 8)};
+    base::throwFileError(errno, "getrandom", "newHistoryId");
   std::string id;
   for (const unsigned char byte : random) {
     id += hex[byte >> 4];
@@ -130,14 +146,15 @@ std::string historyText(const std::vector<HistoryEntry>& entries) {
     object["how"] = entry.run.how;
     if (entry.level != 0) {
       object["level"] = entry.level;
+      object["number"] = entry.number;
     } else {
       object["record"] = entry.record;
       object["alias"] = {{"before", entry.aliasBefore}, {"after", entry.aliasAfter}};
       if (!entry.bbsName.empty()) object["bbsName"] = entry.bbsName;
     }
     object["field"] = entry.field;
-    object["old"] = entry.oldValue;
-    object["new"] = entry.newValue;
+    object["old"] = valueOrNull(entry.oldValue);
+    object["new"] = valueOrNull(entry.newValue);
     text += object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     text += '\n';
   }
@@ -155,15 +172,19 @@ std::optional<HistoryEntry> historyEntryOf(std::string_view line) {
       !stringAt(*user, "name", entry.run.user) ||
       !numberAt(*user, "uid", 0, 4294967295L, entry.run.uid) ||
       !stringAt(object, "program", entry.run.program) || !stringAt(object, "how", entry.run.how) ||
-      !stringAt(object, "field", entry.field) || !stringAt(object, "old", entry.oldValue) ||
-      !stringAt(object, "new", entry.newValue))
+      !stringAt(object, "field", entry.field) || !valueAt(object, "old", entry.oldValue) ||
+      !valueAt(object, "new", entry.newValue))
     return std::nullopt;
-  long level = 0;
   if (object.contains("level")) {
-    if (!numberAt(object, "level", 1, 12, level)) return std::nullopt;
+    long level = 0;
+    long number = 0;
+    if (!numberAt(object, "level", 1, 12, level) || !numberAt(object, "number", 1, 1000, number))
+      return std::nullopt;
     entry.level = static_cast<int>(level);
+    entry.number = static_cast<int>(number);
     return entry;
   }
+  if (!entry.oldValue || !entry.newValue) return std::nullopt;  // a player's field has both
   const auto alias = object.find("alias");
   if (!numberAt(object, "record", 1, 1L << 40, entry.record) || alias == object.end() ||
       !alias->is_object() || !stringAt(*alias, "before", entry.aliasBefore) ||
@@ -174,9 +195,11 @@ std::optional<HistoryEntry> historyEntryOf(std::string_view line) {
   return entry;
 }
 
-FileChange historyChange(const GameDirectory& game, const std::vector<HistoryEntry>& entries,
-                         const std::string& where) {
-  return appendChange(game, historyFileName, historyText(entries), where);
+void addHistory(const GameDirectory& game, const std::vector<HistoryEntry>& entries,
+                std::vector<FileChange>& changes, const std::string& where) {
+  if (entries.empty()) return;
+  rotateHistory(game, where);
+  changes.push_back(appendChange(game, historyFileName, historyText(entries), where));
 }
 
 void rotateHistory(const GameDirectory& game, const std::string& where) {

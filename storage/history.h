@@ -27,38 +27,44 @@ struct HistoryRun {
   std::string user;  // the name of the user who ran it
   long uid = 0;
   std::string program;  // "ordedit", "ordmon"
-  std::string how;      // screen, set, import, restore, recover, undo
+  std::string how;      // screen, set, import, restore, undo
+  bool operator==(const HistoryRun&) const = default;
 };
 
 // One changed field of a player, or one changed monster of a level. Values are as export
-// writes them (UTF-8).
+// writes them (UTF-8); a monster that one side lacks (added, or removed) has no value there.
 struct HistoryEntry {
   std::string id;
   HistoryRun run;
   long record = 0;  // ordedit: the record's number
   int level = 0;    // ordmon: the level
+  int number = 0;   // ordmon: the monster's number in it
   std::string aliasBefore;
   std::string aliasAfter;
-  std::string bbsName;  // ordedit: the name-list line's name, for a rename, delete or revive
-  std::string field;    // ordedit: the export column; ordmon: "monster N"
-  std::string oldValue;
-  std::string newValue;
+  std::string bbsName;  // ordedit: the name-list line's name, for a change of the alias
+  std::string field;    // ordedit: the export column; ordmon: "name"
+  std::optional<std::string> oldValue;
+  std::optional<std::string> newValue;
+  bool operator==(const HistoryEntry&) const = default;
 };
 
 // A run of this process, with a fresh id, now, this user, `program` and `how`.
 HistoryRun historyRunNow(std::string_view program, std::string_view how);
-// A fresh id for each entry.
+// A fresh id for each entry: 16 hex digits. The log shows the first shownIdLength of them, and
+// any prefix of that length or more names an entry as long as only one entry has it.
 std::string newHistoryId();
+inline constexpr std::size_t shownIdLength = 8;
 
 // The bytes the entries are appended as: one JSON object a line.
 std::string historyText(const std::vector<HistoryEntry>& entries);
 // The entry of one line, or none when it does not read back as one.
 std::optional<HistoryEntry> historyEntryOf(std::string_view line);
 
-// The change that appends the entries to the live history, for the save that makes them. Run
-// under the lock, after rotateHistory.
-FileChange historyChange(const GameDirectory& game, const std::vector<HistoryEntry>& entries,
-                         const std::string& where);
+// Adds to the changes of a save the append of its entries to the live history, so that both
+// are one transaction; nothing for no entries. Under the lock: the history is rotated first
+// (rotateHistory).
+void addHistory(const GameDirectory& game, const std::vector<HistoryEntry>& entries,
+                std::vector<FileChange>& changes, const std::string& where);
 // Rotates the live history once it has grown past its size, under the lock: the oldest kept
 // file goes, each other takes the next number.
 void rotateHistory(const GameDirectory& game, const std::string& where);

@@ -28,14 +28,6 @@ storage::HistoryEntry playerEntry() {
   return entry;
 }
 
-bool same(const storage::HistoryEntry& a, const storage::HistoryEntry& b) {
-  return a.id == b.id && a.run.run == b.run.run && a.run.time == b.run.time &&
-         a.run.user == b.run.user && a.run.uid == b.run.uid && a.run.program == b.run.program &&
-         a.run.how == b.run.how && a.record == b.record && a.level == b.level &&
-         a.aliasBefore == b.aliasBefore && a.aliasAfter == b.aliasAfter && a.bbsName == b.bbsName &&
-         a.field == b.field && a.oldValue == b.oldValue && a.newValue == b.newValue;
-}
-
 TEST(History, EntriesReadBackAsTheyWereWritten) {
   storage::HistoryEntry player = playerEntry();
   player.bbsName = "José Muñoz \"J\"";
@@ -45,16 +37,23 @@ TEST(History, EntriesReadBackAsTheyWereWritten) {
   monster.level = 3;
   monster.aliasBefore.clear();
   monster.aliasAfter.clear();
-  monster.field = "monster 4";
-  const std::string text = storage::historyText({player, monster});
-  ASSERT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;  // one line each
-  const std::string first = text.substr(0, text.find('\n'));
-  const std::string second = text.substr(first.size() + 1, text.size() - first.size() - 2);
-  const auto readPlayer = storage::historyEntryOf(first);
-  const auto readMonster = storage::historyEntryOf(second);
-  ASSERT_TRUE(readPlayer && readMonster);
-  EXPECT_TRUE(same(*readPlayer, player));
-  EXPECT_TRUE(same(*readMonster, monster));
+  monster.number = 4;
+  monster.field = "name";
+  monster.oldValue.reset();  // added
+  storage::HistoryEntry removed = monster;
+  removed.oldValue = "Rat";
+  removed.newValue.reset();
+  const std::vector<storage::HistoryEntry> entries{player, monster, removed};
+  const std::string text = storage::historyText(entries);
+  std::vector<storage::HistoryEntry> read;
+  for (std::size_t at = 0; at < text.size();) {  // one line each
+    const std::size_t end = text.find('\n', at);
+    const auto entry = storage::historyEntryOf(std::string_view(text).substr(at, end - at));
+    ASSERT_TRUE(entry) << text.substr(at, end - at);
+    read.push_back(*entry);
+    at = end + 1;
+  }
+  EXPECT_EQ(read, entries);
 }
 
 TEST(History, ALineThatIsNoEntryIsPassedOver) {
@@ -68,7 +67,8 @@ TEST(History, ALineThatIsNoEntryIsPassedOver) {
   for (const std::string& line :
        {std::string("not json"), std::string("[1,2]"), std::string("{}"),
         withKey("\"record\":7", "\"record\":-1"), withKey("\"record\":7", "\"record\":\"7\""),
-        withKey("\"uid\":1001", "\"uid\":-5"), std::string(70000, 'x'),
+        withKey("\"uid\":1001", "\"uid\":-5"), withKey("\"old\":\"12\"", "\"old\":null"),
+        std::string(70000, 'x'),
         withKey("\"old\":\"12\"", "\"old\":\"" + std::string(5000, 'x') + "\"")})
     EXPECT_FALSE(storage::historyEntryOf(line)) << line.substr(0, 60);
 }
