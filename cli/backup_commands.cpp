@@ -1,12 +1,16 @@
 #include "backup_commands.h"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "backup_generations.h"
 #include "game_lock.h"
 #include "report_output.h"
 #include "save_changes.h"
+#include "start_backups.h"
 
 namespace cli {
 
@@ -16,16 +20,37 @@ std::string sizeText(std::uintmax_t size) {
   return std::to_string(size) + (size == 1 ? " byte" : " bytes");
 }
 
+// The widest kind's name, so that the files of every generation start in one column.
+constexpr std::size_t kindWidth = [] {
+  std::size_t widest = 0;
+  for (const storage::KindName& entry : storage::kindNames)
+    widest = std::max(widest, entry.name.size());
+  return widest;
+}();
+
+std::string lackingText(const storage::LackingFile& file) {
+  if (file.found.empty()) return file.name;
+  return file.name + " (" + file.found + " in its place)";
+}
+
+std::string generationJson(const storage::Generation& generation) {
+  nlohmann::ordered_json object;
+  object["generation"] = generation.name;
+  object["kind"] = storage::kindName(generation.kind);
+  object["files"] = nlohmann::ordered_json::array();
+  for (const storage::GenerationFile& file : generation.files)
+    object["files"].push_back({{"name", file.name}, {"size", file.size}});
+  object["lacks"] = nlohmann::ordered_json::array();
+  for (const storage::LackingFile& file : generation.lacking) object["lacks"].push_back(file.name);
+  return object.dump() + "\n";
+}
+
 std::string generationLine(const storage::Generation& generation, bool json) {
-  if (json) {
-    nlohmann::ordered_json object;
-    object["generation"] = generation.name;
-    object["files"] = nlohmann::ordered_json::array();
-    for (const storage::GenerationFile& file : generation.files)
-      object["files"].push_back({{"name", file.name}, {"size", file.size}});
-    return object.dump() + "\n";
-  }
-  std::string line = generation.name;
+  if (json) return generationJson(generation);
+  std::string line = generation.name + "  ";
+  const std::string_view kind = storage::kindName(generation.kind);
+  line += kind;
+  line.append(kindWidth - kind.size(), ' ');
   const char* separator = "  ";
   for (const storage::GenerationFile& file : generation.files) {
     line += separator;
@@ -33,6 +58,12 @@ std::string generationLine(const storage::Generation& generation, bool json) {
     separator = ", ";
   }
   if (generation.files.empty()) line += "  (no files)";
+  separator = "; lacks ";
+  for (const storage::LackingFile& file : generation.lacking) {
+    line += separator;
+    line += lackingText(file);
+    separator = ", ";
+  }
   return line + "\n";
 }
 
@@ -75,6 +106,61 @@ void refuseUnderOpenScreens(const SubcommandRun& run) {
                            "restore");
 }
 
+std::string sourceOf(const storage::Generation& generation) {
+  return std::string(storage::generationsDirectory) + "/" + generation.name;
+}
+
+// What keeps the generation from being put back as it is: each file it lacks, and the findings
+// of the program's check on the shape of each copy it holds (the first, and how many more).
+std::vector<std::string> unfitness(const SubcommandRun& run, const storage::Generation& generation,
+                                   const std::vector<storage::RestoreStep>& steps) {
+  const std::string source = sourceOf(generation);
+  std::vector<std::string> problems;
+  for (const storage::LackingFile& file : generation.lacking)
+    problems.push_back(file.found.empty()
+                           ? source + " lacks " + file.name
+                           : source + "/" + file.name + " is " + file.found + ", not a file");
+  if (!run.checkShape) return problems;
+  for (const storage::RestoreStep& step : steps) {
+    const std::vector<Finding> findings = run.checkShape(step.name, step.bytes);
+    if (findings.empty()) continue;
+    std::string problem = source + "/" + findingText(findings.front());
+    if (findings.size() > 1) problem += " (and " + std::to_string(findings.size() - 1) + " more)";
+    problems.push_back(std::move(problem));
+  }
+  return problems;
+}
+
+// A generation that is not whole, or holds a file that does not read back as the program
+// reads it, would put back files that the program cannot use: refused, naming each, unless
+// the operator insists.
+void refuseUnfit(const SubcommandRun& run, const std::vector<std::string>& problems) {
+  if (run.choice.force || problems.empty()) return;
+  std::string message = "Not put back: ";
+  for (const std::string& problem : problems) message += problem + "; ";
+  throw base::FatalError(message + "give --force to put back what it holds all the same",
+                         "restore");
+}
+
+std::string lackingLine(const storage::LackingFile& file) {
+  return file.name + ": not in the generation, left as it is\n";
+}
+
+// The files are put back; says where they were kept as they were.
+void putBack(const SubcommandRun& run, const storage::GameLock& lock,
+             const storage::Generation& generation, std::vector<storage::RestoreStep> changes,
+             ReportOutput& output) {
+  refuseUnderOpenScreens(run);
+  const storage::RestoreOutcome outcome =
+      restoreGeneration(lock, std::move(changes), run.choice.kept());
+  std::string line = "Put back " + sourceOf(generation);
+  if (!outcome.before.empty())
+    line += "; the files as they were are in " + std::string(storage::generationsDirectory) + "/" +
+            outcome.before;
+  output.write(line + "\n");
+  if (outcome.pruneFailure) run.note(storage::cannotPrune(*outcome.pruneFailure));
+}
+
 }  // namespace
 
 int listBackups(const SubcommandRun& run) {
@@ -92,33 +178,30 @@ int listBackups(const SubcommandRun& run) {
 int restoreBackup(const SubcommandRun& run) {
   const storage::LockedGame locked = storage::lockForSaving(run.game, run.files);
   for (const std::string& line : locked.recovered) run.note(line);
-  const storage::GameLock& lock = locked.lock;
   const std::vector<storage::Generation> generations =
       storage::listGenerations(run.game, run.files);
   const storage::Generation& generation = chooseGeneration(run.game, generations, run.choice.when);
-  const std::vector<storage::RestoreStep> steps = storage::planRestore(run.game, generation);
+  std::vector<storage::RestoreStep> steps = storage::planRestore(run.game, generation);
+  refuseUnfit(run, unfitness(run, generation, steps));
+  // The copies' bytes go to the restore; the steps keep what their lines say.
   std::vector<storage::RestoreStep> changes;
-  for (const storage::RestoreStep& step : steps)
-    if (step.change != storage::RestoreChange::unchanged) changes.push_back(step);
+  for (storage::RestoreStep& step : steps)
+    if (step.change != storage::RestoreChange::unchanged)
+      changes.push_back(
+          {step.name, step.change, step.sizeNow, step.sizeInGeneration, std::move(step.bytes)});
 
   ReportOutput output;
-  const std::string source = std::string(storage::generationsDirectory) + "/" + generation.name;
-  if (run.choice.dryRun) {
+  const std::string source = sourceOf(generation);
+  const bool changing = !changes.empty();
+  if (run.choice.dryRun)
     output.write("Putting back " + source + " would change:\n");
-  } else if (changes.empty()) {
-    output.write("Nothing to put back: the files are as in " + source + "\n");
-  } else {
-    refuseUnderOpenScreens(run);
-    const storage::Generation before =
-        restoreGeneration(lock, generation, changes, run.choice.keep);
-    std::string line = "Put back " + source;
-    if (!before.name.empty())
-      line += "; the files as they were are in " + std::string(storage::generationsDirectory) +
-              "/" + before.name;
-    output.write(line + "\n");
-  }
-  if (run.choice.dryRun || !changes.empty())
+  else if (!changing)
+    output.write("Nothing to put back: the files " + source + " holds are as they are now\n");
+  else
+    putBack(run, locked.lock, generation, std::move(changes), output);
+  if (run.choice.dryRun || changing)
     for (const storage::RestoreStep& step : steps) output.write(stepLine(step, run.choice.dryRun));
+  for (const storage::LackingFile& file : generation.lacking) output.write(lackingLine(file));
   output.finish();
   return 0;
 }

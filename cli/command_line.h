@@ -10,34 +10,45 @@
 #include <string_view>
 #include <vector>
 
+#include "findings.h"
 #include "game_directory.h"
+#include "generation_names.h"
 #include "program.h"
 
 namespace cli {
 
 // The options a subcommand may take, beyond --game and --help.
 enum class SubcommandOption {
-  json,       // --json: JSON lines instead of the text or CSV form
-  output,     // --output FILE: written whole, or not at all
-  dryRun,     // --dry-run: say what would change, change nothing
-  keep,       // --keep N: how many backup generations to keep
-  when,       // WHEN: which backup generation (optional)
-  arguments,  // further arguments, handed on as they are
-  force,      // --force: restore even under an open screen
-  discard,    // --discard: move refused save journals aside
+  json,         // --json: JSON lines instead of the text or CSV form
+  output,       // --output FILE: written whole, or not at all
+  dryRun,       // --dry-run: say what would change, change nothing
+  keep,         // --keep N: how many backup generations to keep
+  keepDays,     // --keep-days D: and the newest of each of how many days
+  when,         // WHEN: which backup generation (optional)
+  whenPair,     // WHEN [WHEN2]: a backup generation, and a second one to compare it with
+  arguments,    // further arguments, handed on as they are
+  force,        // --force: restore even under an open screen
+  discard,      // --discard: move refused save journals aside
+  file,         // FILE: the file to read, "-" for standard input (required)
+  spreadsheet,  // --spreadsheet: CSV cells kept from spreadsheets' formulas
 };
 
 // What the command line chose. The game directory ends with a separator when it was given.
 struct CommandLineChoice {
   std::optional<std::string> gameDirectory;
   int keep = 0;  // backup generations; the default until --keep is given
+  int keepDays = storage::defaultKeptDays;
   bool json = false;
   bool dryRun = false;
   bool force = false;
   bool discard = false;
+  bool spreadsheet = false;
   std::string output;
   std::string when;
+  std::string secondWhen;  // WHEN2
+  std::string file;
   std::vector<std::string> arguments;
+  storage::KeptGenerations kept() const { return {keep, keepDays}; }
 };
 
 // A subcommand's run: what was chosen, the game directory to work on (a save a kill
@@ -48,6 +59,7 @@ struct SubcommandRun {
   const storage::GameDirectory& game;
   const storage::ProgramFiles& files;
   std::string_view subcommand = "";  // its name, for the lines on standard error
+  ShapeCheck checkShape = nullptr;   // the program's, for restore
   // Says one line on standard error, after the program's and the subcommand's names: what a
   // run did beside its report (a save it finished first, a backup that failed).
   void note(std::string_view line) const;
@@ -67,6 +79,9 @@ struct ProgramCommandLine {
       info;  // its usage is the paragraph under the options and subcommands of --help
   std::span<const Subcommand> subcommands;
   storage::ProgramFiles files;
+  // Its check of a file's shape, which restore asks of each file of a generation before it
+  // puts the generation back.
+  ShapeCheck checkShape = nullptr;
 };
 
 // The exit status of a subcommand that met a file it could not read or write.
@@ -92,6 +107,9 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
 // the chosen game directory and backup generations in the console's settings.
 int runFromCommandLine(int argc, char** argv, const ProgramCommandLine& program,
                        int (*interactive)());
+
+// The backup generations the interactive start keeps, as the command line chose them.
+storage::KeptGenerations keptAtStart();
 
 // A directory text as the data file names are glued to it: with a trailing separator.
 std::string withSeparator(std::string directory);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "files.h"
@@ -29,9 +30,11 @@ void writeToStream(int fd, std::string_view bytes, const std::string& shown) {
 
 }  // namespace
 
-ReportOutput::ReportOutput(const std::string& path) : path_(path) {
-  buffer_.reserve(blockSize);
-  if (path.empty()) return;
+ReportOutput::ReportOutput(const std::string& path)
+    : buffer_(std::make_unique_for_overwrite<char[]>(blockSize)),
+      capacity_(blockSize),
+      path_(path) {
+  if (path.empty() || path == standardOutputName) return;
   storage::FilePlace place =
       storage::locateFile(AT_FDCWD, path, storage::Links::followTrusted, path, where);
   const bool stream = place.status && !S_ISREG(place.status->st_mode) &&
@@ -55,24 +58,40 @@ ReportOutput::~ReportOutput() {
 }
 
 void ReportOutput::write(std::string_view bytes) {
-  buffer_ += bytes;
-  if (buffer_.size() >= blockSize) flush();
+  char* at = room(bytes.size());
+  commit(std::copy(bytes.begin(), bytes.end(), at));
+}
+
+char* ReportOutput::room(std::size_t bytes) {
+  if (capacity_ - used_ >= bytes) return buffer_.get() + used_;
+  flush();
+  if (bytes > capacity_) {
+    buffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+    capacity_ = bytes;
+  }
+  return buffer_.get();
+}
+
+void ReportOutput::commit(const char* end) {
+  used_ = static_cast<std::size_t>(end - buffer_.get());
+  if (used_ >= blockSize) flush();
 }
 
 void ReportOutput::flush() {
+  const std::string_view bytes(buffer_.get(), used_);
   if (file_) {
     try {
-      storage::writeReplacement(*file_, buffer_);
+      storage::writeReplacement(*file_, bytes);
     } catch (...) {
       file_.reset();  // writeReplacement has abandoned it
       throw;
     }
   } else if (stream_.valid()) {
-    writeToStream(stream_.get(), buffer_, path_);
+    writeToStream(stream_.get(), bytes, path_);
   } else {
-    writeToStream(STDOUT_FILENO, buffer_, standardOutput);
+    writeToStream(STDOUT_FILENO, bytes, standardOutput);
   }
-  buffer_.clear();
+  used_ = 0;
 }
 
 void ReportOutput::finish() {

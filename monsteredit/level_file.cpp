@@ -104,30 +104,52 @@ LoadedLevel loadLevel(const storage::GameDirectory& game, int level) {
   return loaded;
 }
 
+namespace {
+
+// The change that saves `list` into the level of `loaded`, planned on the file as it is now:
+// the list merged with another tool's save (kept in `toSave`), which `kind` then says.
+storage::FileChange levelChange(const storage::GameDirectory& game, const LoadedLevel& loaded,
+                                MonsterList& toSave, SaveKind& kind) {
+  const std::string_view name = levelFileName(loaded.level);
+  storage::FileChange change = storage::wholeFileChange(game, name, {}, saving);
+  if (change.before != loaded.bytes) {
+    const std::string shown = game.path(name);
+    if (const auto theirs = listIn(change.before, shown)) {
+      toSave = keepTheirChanges(loaded, toSave, *theirs, shown);
+      kind = SaveKind::merged;
+    } else {
+      kind = SaveKind::overUnreadable;
+    }
+  }
+  change.after = levelBytes(toSave);
+  return change;
+}
+
+}  // namespace
+
 LevelSave saveLevel(const storage::GameLock& lock, const LoadedLevel& loaded,
                     const MonsterList& list) {
-  const storage::GameDirectory& game = lock.game();
-  const std::string_view name = levelFileName(loaded.level);
   LevelSave outcome;
   try {
-    storage::FileChange change = storage::wholeFileChange(game, name, {}, saving);
     MonsterList toSave = list;
-    if (change.before != loaded.bytes) {
-      const std::string shown = game.path(name);
-      if (const auto theirs = listIn(change.before, shown)) {
-        toSave = keepTheirChanges(loaded, list, *theirs, shown);
-        outcome.kind = SaveKind::merged;
-      } else {
-        outcome.kind = SaveKind::overUnreadable;
-      }
-    }
-    change.after = levelBytes(toSave);
+    storage::FileChange change = levelChange(lock.game(), loaded, toSave, outcome.kind);
     storage::saveChanges(lock, {change}, saving);
     outcome.saved = {loaded.level, std::move(toSave), std::move(change.after)};
   } catch (const base::FatalError& error) {
     outcome.failure = error;
   }
   return outcome;
+}
+
+std::vector<SaveKind> saveLevels(const storage::GameLock& lock, std::span<const LevelEdit> edits) {
+  std::vector<SaveKind> kinds(edits.size(), SaveKind::asGiven);
+  std::vector<storage::FileChange> changes;
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    MonsterList toSave = edits[i].list;
+    changes.push_back(levelChange(lock.game(), edits[i].loaded, toSave, kinds[i]));
+  }
+  storage::saveChanges(lock, changes, saving);
+  return kinds;
 }
 
 LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loaded,

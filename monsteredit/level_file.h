@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,5 +89,14 @@ LevelSave saveLevel(const storage::GameLock& lock, const LoadedLevel& loaded,
 // The same, taking the lock for the one save: its recovery's lines come with the outcome.
 LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loaded,
                     const MonsterList& list);
+
+// Several levels as one save (import): each level's change planned as saveLevel plans it, then
+// all of them written or none. Gives what each save found, in their order. Throws FatalError,
+// with every file as it was.
+struct LevelEdit {
+  LoadedLevel loaded;
+  MonsterList list;
+};
+std::vector<SaveKind> saveLevels(const storage::GameLock& lock, std::span<const LevelEdit> edits);
 
 }  // namespace ordmon

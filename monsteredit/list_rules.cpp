@@ -1,10 +1,14 @@
 #include "list_rules.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
+
+#include "numbers.h"
+#include "prompt.h"
 
 namespace ordmon {
 
@@ -15,6 +19,32 @@ constexpr std::size_t maxEditedNameLength = 15;
 std::string noEntry(int monsterCount) {
   return "There is no monster of that number (1 to " + std::to_string(monsterCount) + ").";
 }
+
+// What keeps a name from being typed as it is, in the order the reasons are given.
+struct TypedNameFault {
+  bool (*holds)(std::string_view name);
+  std::string_view reason;
+};
+
+constexpr std::array<TypedNameFault, 6> typedNameFaults{{
+    {[](std::string_view name) {
+       return std::ranges::any_of(name, [](char c) { return static_cast<unsigned char>(c) < ' '; });
+     },
+     "The name holds a control character, which the editor's question does not take."},
+    {[](std::string_view name) { return name.size() > console::maxAnswerLength; },
+     "The name is longer than the 255 characters the editor's question takes."},
+    {[](std::string_view name) { return !name.empty() && text::isBlank(name.front()); },
+     "The name begins with a space, which the editor's question drops."},
+    {[](std::string_view name) { return !name.empty() && text::isBlank(name.back()); },
+     "The name ends with a space, which the editor's question drops."},
+    {[](std::string_view name) { return name.starts_with('"'); },
+     "The name begins with a double quote, which the editor's question takes for quotes "
+     "around it."},
+    {[](std::string_view name) { return name.find(',') != std::string_view::npos; },
+     "The name holds a comma, which ends a name typed without quotes; the game would read "
+     "two names."},
+}};
+static_assert(console::maxAnswerLength == 255, "the reason above names the length");
 
 }  // namespace
 
@@ -59,6 +89,22 @@ ListVerdict renameMonster(MonsterList list, float number, const std::string& nam
                                std::to_string(maxEditedNameLength) + " characters.");
   list.names[static_cast<std::size_t>(*entry - 1)] = name;
   return ListVerdict::accept(std::move(list));
+}
+
+std::optional<std::string> typedNameRefusal(std::string_view name) {
+  for (const TypedNameFault& fault : typedNameFaults)
+    if (fault.holds(name)) return std::string(fault.reason);
+  return std::nullopt;
+}
+
+ListVerdict addGivenMonster(MonsterList list, const std::string& name) {
+  if (auto refusal = typedNameRefusal(name)) return ListVerdict::refuse(std::move(*refusal));
+  return addMonster(std::move(list), name);
+}
+
+ListVerdict renameToGivenName(MonsterList list, float number, const std::string& name) {
+  if (auto refusal = typedNameRefusal(name)) return ListVerdict::refuse(std::move(*refusal));
+  return renameMonster(std::move(list), number, name);
 }
 
 std::optional<MonsterList> mergedLists(const MonsterList& base, const MonsterList& mine,

@@ -33,6 +33,18 @@ ListVerdict deleteMonster(MonsterList list, float number);
 // A new name of 1 to 15 characters for the entry the number picks.
 ListVerdict renameMonster(MonsterList list, float number, const std::string& name);
 
+// Why the editor's questions could not have given `name`: typed as it is, its line read as one
+// item by the item rules must give back this very name (so no comma, no blank at either end,
+// no double quote in front), in characters that the line takes (none below a space), at most
+// console::maxAnswerLength of them. Nothing when they could: such a name is saved and read back
+// from the level file as it is.
+std::optional<std::string> typedNameRefusal(std::string_view name);
+
+// addMonster and renameMonster for a name given as text (ordmon set, import), which must first
+// be one that the editor's questions could have given.
+ListVerdict addGivenMonster(MonsterList list, const std::string& name);
+ListVerdict renameToGivenName(MonsterList list, float number, const std::string& name);
+
 // The changes that made `mine` from `base`, made to `theirs` instead: each name `mine` holds
 // fewer times than `base` is taken out of `theirs` as often (where it still holds it), and each
 // name `mine` holds more often is put after the last. Nothing when the list would then hold

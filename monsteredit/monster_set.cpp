@@ -1,5 +1,6 @@
 #include "monster_set.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "ordmon.h"
 #include "report_output.h"
 #include "save_changes.h"
+#include "start_backups.h"
 #include "utf8.h"
 
 namespace ordmon {
@@ -77,7 +79,7 @@ struct Operation {
 void addNames(const std::vector<std::string>& names, LevelChange& change) {
   for (const std::string& name : names)
     if (const auto bytes = bytesOf(name, change))
-      take(addMonster(change.after, *bytes), change, name);
+      take(addGivenMonster(change.after, *bytes), change, name);
 }
 
 void deleteNumber(const std::vector<std::string>& values, LevelChange& change) {
@@ -88,7 +90,7 @@ void deleteNumber(const std::vector<std::string>& values, LevelChange& change) {
 void renameNumber(const std::vector<std::string>& values, LevelChange& change) {
   const auto number = numberOf(values[0], change);
   const auto name = bytesOf(values[1], change);
-  if (number && name) take(renameMonster(change.after, *number, *name), change);
+  if (number && name) take(renameToGivenName(change.after, *number, *name), change);
 }
 
 constexpr std::array<Operation, 3> operations{{
@@ -138,36 +140,57 @@ LevelChange changeLevel(const storage::GameDirectory& game,
 
 namespace {
 
-// The change, saved unless a value is refused or it is a dry run.
-int setLevel(const cli::SubcommandRun& run) {
-  LevelChange change = changeLevel(run.game, run.choice.arguments);
-  std::optional<storage::LockedGame> locked;
-  if (change.refusals.empty() && !run.choice.dryRun) {
-    // Backed up as at a start, then changed afresh under the lock: on the level as it is once
-    // every other tool's save is done.
-    for (const std::string& line : backUpLevelFiles(run.game, run.choice.keep).lines)
-      run.note(line);
-    locked.emplace(storage::lockForSaving(run.game, monsterFiles));
-    for (const std::string& line : locked->recovered) run.note(line);
-    change = changeLevel(run.game, run.choice.arguments);
-  }
-  for (const std::string& refusal : change.refusals) run.note(refusal);
-  if (!change.refusals.empty()) return refusedStatus;
+bool sameNames(const MonsterList& a, const MonsterList& b) {
+  return a.monsterCount == b.monsterCount &&
+         std::equal(a.names.begin(), a.names.begin() + a.monsterCount, b.names.begin());
+}
+
+// The level before and after, as set prints it.
+std::string changeText(const LevelChange& change, bool dryRun) {
   std::string text = "monsters." + levelText(change.loaded.level) + " before:\n";
   appendNames(text, change.loaded.names);
-  text += run.choice.dryRun ? "after (dry run, nothing written):\n" : "after:\n";
+  text += dryRun ? "after (dry run, nothing written):\n" : "after:\n";
   appendNames(text, change.after);
-  if (locked) {
-    const LevelSave saved = saveLevel(locked->lock, change.loaded, change.after);
-    for (const SaveNote& note : saveNotes)
-      if (note.kind == saved.kind)
-        run.note(std::string(levelFileName(change.loaded.level)) + std::string(note.text));
-    if (saved.failure) throw *saved.failure;
-  }
+  return text;
+}
+
+int reportChange(const cli::SubcommandRun& run, const LevelChange& change) {
+  for (const std::string& refusal : change.refusals) run.note(refusal);
+  if (!change.refusals.empty()) return refusedStatus;
   cli::ReportOutput output;
-  output.write(text);
+  output.write(changeText(change, run.choice.dryRun));
   output.finish();
   return 0;
+}
+
+// Backed up as at a start and changed afresh, all under one lock: on the level as it is once
+// every other tool's save is done. The generation of the files before the save stays only when
+// the save went through.
+int saveChange(const cli::SubcommandRun& run) {
+  const storage::LockedGame locked = storage::lockForSaving(run.game, monsterFiles);
+  for (const std::string& line : locked.recovered) run.note(line);
+  storage::SaveBackups backups =
+      backUpLevelFilesBeforeSave(locked.lock, storage::GenerationKind::set);
+  for (const std::string& line : backups.lines) run.note(line);
+  const LevelChange change = changeLevel(run.game, run.choice.arguments);
+  if (!change.refusals.empty() || sameNames(change.loaded.names, change.after))
+    return reportChange(run, change);
+  const LevelSave saved = saveLevel(locked.lock, change.loaded, change.after);
+  for (const SaveNote& note : saveNotes)
+    if (note.kind == saved.kind)
+      run.note(std::string(levelFileName(change.loaded.level)) + std::string(note.text));
+  if (saved.failure) throw *saved.failure;
+  if (const auto line = backups.keep(run.choice.kept())) run.note(*line);
+  return reportChange(run, change);
+}
+
+// The change, saved unless a value is refused, it changes nothing or it is a dry run.
+int setLevel(const cli::SubcommandRun& run) {
+  const LevelChange change = changeLevel(run.game, run.choice.arguments);
+  if (change.refusals.empty() && !sameNames(change.loaded.names, change.after) &&
+      !run.choice.dryRun)
+    return saveChange(run);
+  return reportChange(run, change);
 }
 
 }  // namespace

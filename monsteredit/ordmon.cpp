@@ -36,15 +36,20 @@ void startUp(OrdmonState& state) {
   state.commandKey = ">";
   state.currentLevel = 1;
   showBackupNotice();
-  const storage::StartReport report = backUpLevelFiles(
-      state.game, console::state().keptGenerations.value_or(storage::defaultKeptGenerations));
+  const storage::StartReport report = backUpLevelFiles(state.game, cli::keptAtStart());
   console::showLines(report.lines, report.waits);
 }
 
 }  // namespace
 
-storage::StartReport backUpLevelFiles(const storage::GameDirectory& game, int keep) {
-  return storage::backUpAtStart(game, monsterFiles, levelBackups, keep);
+storage::StartReport backUpLevelFiles(const storage::GameDirectory& game,
+                                      const storage::KeptGenerations& kept) {
+  return storage::backUpAtStart(game, monsterFiles, levelBackups, kept);
+}
+
+storage::SaveBackups backUpLevelFilesBeforeSave(const storage::GameLock& lock,
+                                                storage::GenerationKind kind) {
+  return storage::backUpBeforeSave(lock, levelBackups, kind);
 }
 
 int runOrdmon() {

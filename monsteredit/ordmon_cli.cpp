@@ -4,7 +4,9 @@
 #include "backup_generations.h"
 #include "level_file.h"
 #include "monster_check.h"
+#include "monster_diff.h"
 #include "monster_export.h"
+#include "monster_import.h"
 #include "monster_set.h"
 #include "usage.h"
 
@@ -15,11 +17,15 @@ namespace {
 using cli::reportOptions;
 using cli::setOptions;
 
-constexpr std::array<cli::Subcommand, 6> subcommands{{
+constexpr std::array<cli::Subcommand, 8> subcommands{{
     {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
-    {"export", "Print every level's monsters as CSV or JSON lines", reportOptions, runExport},
+    {"export", "Print every level's monsters as CSV or JSON lines", cli::exportOptions, runExport},
     {"set", "Change one level: LEVEL add NAME..., LEVEL delete N or LEVEL rename N NAME",
      setOptions, runSet, "The level, the operation and its names or numbers"},
+    {"diff", "Show what differs between a backup generation and the level files now, or two",
+     cli::diffOptions, runDiff},
+    {"import", "Give an edited export back: every level's names in FILE, all or none",
+     cli::importOptions, runImport},
     cli::backupsSubcommand,
     cli::restoreSubcommand,
     cli::recoverSubcommand,
@@ -27,6 +33,6 @@ constexpr std::array<cli::Subcommand, 6> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles, checkLevelFileShape};
 
 }  // namespace ordmon

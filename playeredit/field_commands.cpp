@@ -19,6 +19,18 @@ constexpr bool isWellFormed(const FieldCommand& command) {
 }
 static_assert(std::ranges::all_of(fieldCommands, isWellFormed));
 
+// A refusal the screen shows comes with the game's words for it, and only such a refusal does;
+// the alias command shows its rule's reason.
+constexpr bool showsTheGamesWords(Refusing refusing) {
+  return refusing == Refusing::pause || refusing == Refusing::pauseAfterZone ||
+         refusing == Refusing::waitOnTheLine || refusing == Refusing::waitOnNextLine;
+}
+constexpr bool hasWordsIfItShowsThem(const FieldCommand& command) {
+  return showsTheGamesWords(command.refusing) == !command.refusal.empty();
+}
+static_assert(std::ranges::all_of(fieldCommands, hasWordsIfItShowsThem),
+              "a field command whose refusal the screen shows needs the game's words for it");
+
 // No key and no name is in the table twice.
 constexpr bool isTheOnlyOneOfItsKeyAndName(const FieldCommand& command) {
   return fieldCommandFor(command.key) == &command && fieldCommandNamed(command.name) == &command;

@@ -58,7 +58,9 @@ struct FieldCommand {
   double high = 0;
   NumberForm form = NumberForm::numberText;
   Rule rule = nullptr;
-  std::string_view refusal = {};  // the reason given for a refused answer
+  // The game's words for a refused answer, as the screen shows them (with the limit after them
+  // for money); the rule's verdict states the rule itself, for the command line.
+  std::string_view refusal = {};
   Refusing refusing = Refusing::quietly;
 };
 
@@ -72,8 +74,7 @@ constexpr FieldCommand yesNoFlag(std::string_view key, std::string_view name,
           .subField = subField,
           .cycle = "YN",
           .fromUnknown = "Y",
-          .rule = oneOfTheCycle,
-          .refusal = "Choose Y or N."};
+          .rule = oneOfTheCycle};
 }
 
 }  // namespace detail
@@ -85,8 +86,7 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .name = "aliveState",
      .subField = &StatusFields::aliveState,
      .cycle = "YNT",
-     .rule = aliveState,
-     .refusal = "Choose Y, N or T."},
+     .rule = aliveState},
     detail::yesNoFlag("3", "canDoSomethingCrazy", &StatusFields::canDoSomethingCrazy),
     detail::yesNoFlag("4", "hasUnfairAdvantage", &StatusFields::hasUnfairAdvantage),
     detail::yesNoFlag("5", "canPlayPrank", &StatusFields::canPlayPrank),
@@ -103,7 +103,6 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .high = 6,
      .form = NumberForm::withoutSpaces,
      .rule = numberInRange,
-     .refusal = "Invalid data. Please choose a number between 1 and 6.",
      .refusing = Refusing::askAgainQuietly},
     {.key = "n",
      .name = "bedpostNotches",
@@ -114,7 +113,6 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .high = 999,
      .form = NumberForm::withoutSpaces,
      .rule = numberInRange,
-     .refusal = "Invalid data. Please choose a number between 0 and 999.",
      .refusing = Refusing::askAgainQuietly},
     {.key = "i",
      .name = "daysSinceLastPlay",
@@ -124,7 +122,6 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .high = 9,
      .form = NumberForm::withoutSpaces,
      .rule = numberInRange,
-     .refusal = "Invalid data. Please choose a number between 0 and 9.",
      .refusing = Refusing::askAgainQuietly},
     {.key = "g",
      .name = "guessedCodesCount",
@@ -135,7 +132,6 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .high = 999,
      .form = NumberForm::withoutSpaces,
      .rule = numberInRange,
-     .refusal = "Invalid data. Please choose a number between 0 and 999.",
      .refusing = Refusing::askAgainQuietly},
     {.key = "k",
      .name = "kills",
@@ -146,7 +142,6 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .high = 999,
      .form = NumberForm::withoutSpaces,
      .rule = numberInRange,
-     .refusal = "Invalid data. Please choose a number between 0 and 999.",
      .refusing = Refusing::askAgainQuietly},
     {.key = "x",
      .name = "sex",
@@ -154,8 +149,7 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .width = sexWidth,
      .cycle = "MF",
      .fromUnknown = "M",
-     .rule = oneOfTheCycle,
-     .refusal = "Choose M or F."},
+     .rule = oneOfTheCycle},
     {.key = "c",
      .name = "escapeCode",
      .field = &PlayerRecord::escapeCode,
@@ -201,7 +195,6 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .asking = Asking::text,
      .prompt = "What is the guards name",
      .rule = textThatFits,
-     .refusal = "A guard name has at most 10 characters.",
      .refusing = Refusing::askAgainQuietly},
     {.key = "a",
      .name = "alias",
@@ -257,8 +250,7 @@ inline constexpr auto fieldCommands = std::to_array<FieldCommand>({
      .prompt = "How much experience should the player have (1-99999999)",
      .low = 1,
      .high = 99999999,
-     .rule = numberInRange,
-     .refusal = "Invalid data. Please choose a number between 1 and 99999999."},
+     .rule = numberInRange},
 });
 
 // The field command of a key, or nullptr.

@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "keyboard.h"
+#include "numbers.h"
 #include "prompt.h"
 
 namespace ordedit {
@@ -41,6 +42,17 @@ std::optional<Answer> ask(const FieldCommand& command) {
       return Answer{{}, console::askNumber("")};
   }
   return std::nullopt;
+}
+
+// What the screen says of a refused answer: the game's own words for the command, the limit
+// after them for money; for the alias, which the game has no words for, the rule's reason.
+std::string shownRefusal(const FieldCommand& command, const RuledRecord& record,
+                         const Ruling& ruling) {
+  if (command.refusing == Refusing::askAgainWithReason) return ruling.refusal;
+  std::string words(command.refusal);
+  if (command.rule == moneyWithinLimit)
+    words += text::numberTextDouble(moneyLimit(record.player, record.player.*command.field));
+  return words;
 }
 
 // Shows the refusal as the command does; gives whether the question is asked again.
@@ -95,7 +107,7 @@ void runFieldCommand(const FieldCommand& command, const storage::GameDirectory& 
     if (!answer) return;
     const Ruling ruling = command.rule(command, record, *answer);
     if (ruling.accepted()) return storeValue(command, ruling.stored, visit);
-    if (!showRefusal(command, ruling.refusal)) return;
+    if (!showRefusal(command, shownRefusal(command, record, ruling))) return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "counted.h"
 #include "field_commands.h"
 #include "numbers.h"
 #include "player_file.h"
@@ -45,18 +46,6 @@ Ruling refused(std::string reason) {
   return Ruling::refuse(std::move(reason));
 }
 
-Ruling refused(const FieldCommand& command) {
-  return refused(std::string(command.refusal));
-}
-
-// The player's level, 1 to 12, when the level text's value is exactly one of them.
-std::optional<std::size_t> playerLevel(const PlayerRecord& player) {
-  const float value = text::numericValue(player.level);
-  for (std::size_t level = 1; level <= levelCount; ++level)
-    if (value == static_cast<float>(level)) return level;
-  return std::nullopt;
-}
-
 std::string numberInForm(float value, NumberForm form) {
   std::string text = text::numberText(value);
   switch (form) {
@@ -85,16 +74,33 @@ std::optional<std::string> fittedNumberText(std::string text, float value, std::
   return std::nullopt;
 }
 
-// The allowance for the level on top of the amount held, added in double precision. At the
-// top level the allowance is the ceiling less the amount, held in single precision.
-double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
-  const float amount = text::numericValue(amountText);
-  float allowance = 0;
-  if (const auto level = playerLevel(player)) {
-    const double entry = moneyAllowance[*level - 1];
-    allowance = static_cast<float>(*level == levelCount ? entry - amount : entry);
+// A whole number of the rules (a range's end, a limit) as the refusals write it: its digits.
+std::string plainNumber(double value) {
+  std::string text = text::numberTextDouble(value);
+  if (text.starts_with(' ')) text.erase(0, 1);
+  return text;
+}
+
+// "Choose a number from 0 to 999", for a refusal to end.
+std::string rangeRefusal(double low, double high) {
+  return "Choose a number from " + plainNumber(low) + " to " + plainNumber(high);
+}
+
+// A number in range whose text is wider than its field: the layout of the record would shift.
+std::string widthRefusal(std::string numberText, std::size_t width) {
+  if (numberText.starts_with(' ')) numberText.erase(0, 1);
+  return "Stored as \"" + numberText + "\", it would not fit the field's " +
+         text::counted(static_cast<long long>(width), "character", "characters") + ".";
+}
+
+// "Choose Y or N.", "Choose Y, N or T.": the display values a key press steps through.
+std::string cycleRefusal(std::string_view cycle) {
+  std::string choices;
+  for (std::size_t i = 0; i < cycle.size(); ++i) {
+    if (i > 0) choices += i + 1 == cycle.size() ? " or " : ", ";
+    choices += cycle[i];
   }
-  return static_cast<double>(allowance) + static_cast<double>(amount);
+  return "Choose " + choices + ".";
 }
 
 // Whether the search by alias finds `alias` in a record other than `ownRecord`.
@@ -106,9 +112,26 @@ bool aliasTakenElsewhere(const storage::GameDirectory& game, const std::string& 
 
 }  // namespace
 
+std::optional<std::size_t> playerLevel(const PlayerRecord& player) {
+  const float value = text::numericValue(player.level);
+  for (std::size_t level = 1; level <= levelCount; ++level)
+    if (value == static_cast<float>(level)) return level;
+  return std::nullopt;
+}
+
+double moneyLimit(const PlayerRecord& player, const std::string& amountText) {
+  const float amount = text::numericValue(amountText);
+  float allowance = 0;
+  if (const auto level = playerLevel(player)) {
+    const double entry = moneyAllowance[*level - 1];
+    allowance = static_cast<float>(*level == levelCount ? entry - amount : entry);
+  }
+  return static_cast<double>(allowance) + static_cast<double>(amount);
+}
+
 Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
   if (answer.text.size() != 1 || command.cycle.find(answer.text) == std::string_view::npos)
-    return refused(command);
+    return refused(cycleRefusal(command.cycle));
   return accepted(answer.text);
 }
 
@@ -122,13 +145,13 @@ Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const 
   return ruling;
 }
 
-// A value in range that does not fit the field is refused as one out of range.
 Ruling numberInRange(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
   const double number = answer.number;
-  if (number < command.low || number > command.high) return refused(command);
-  auto text =
-      fittedNumberText(numberInForm(answer.number, command.form), answer.number, command.width);
-  if (!text) return refused(command);
+  if (number < command.low || number > command.high)
+    return refused(rangeRefusal(command.low, command.high) + ".");
+  const std::string form = numberInForm(answer.number, command.form);
+  auto text = fittedNumberText(form, answer.number, command.width);
+  if (!text) return refused(widthRefusal(form, command.width));
   return accepted(std::move(*text));
 }
 
@@ -136,30 +159,43 @@ Ruling moneyWithinLimit(const FieldCommand& command, const RuledRecord& record,
                         const Answer& answer) {
   const double limit = moneyLimit(record.player, record.player.*command.field);
   const double number = answer.number;
-  std::optional<std::string> text;
-  if (number >= 0 && number <= limit)
-    text = fittedNumberText(text::numberText(answer.number), answer.number, command.width);
-  if (!text) return refused(std::string(command.refusal) + text::numberTextDouble(limit));
+  if (number < 0 || number > limit) {
+    const auto level = playerLevel(record.player);
+    return refused(
+        rangeRefusal(0, limit) +
+        (level ? " (the amount held and the allowance of level " + std::to_string(*level) + ")."
+               : " (the amount held: a level outside 1 to 12 has none)."));
+  }
+  const std::string form = text::numberText(answer.number);
+  auto text = fittedNumberText(form, answer.number, command.width);
+  if (!text) return refused(widthRefusal(form, command.width));
   return accepted(std::move(*text));
 }
 
 Ruling binaryDigits(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
   const std::string& code = answer.text;
   if (code.size() != command.width || code.find_first_not_of("01") != std::string::npos)
-    return refused(command);
+    return refused("Give exactly " +
+                   text::counted(static_cast<long long>(command.width), "character", "characters") +
+                   ", each 0 or 1.");
   return accepted(code);
 }
 
 // Longer answers that sort between "a" and "l" (such as "b2") are refused: they would not fit
 // the one-character field.
-Ruling levelLetter(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
+Ruling levelLetter(const FieldCommand&, const RuledRecord&, const Answer& answer) {
   const std::string& letter = answer.text;
-  if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'l') return refused(command);
+  if (letter.size() != 1 || letter[0] < 'a' || letter[0] > 'l')
+    return refused("Give one letter from a to l (it is stored in upper case).");
   return accepted(upperCased(letter));
 }
 
 Ruling textThatFits(const FieldCommand& command, const RuledRecord&, const Answer& answer) {
-  if (answer.text.size() > command.width) return refused(command);
+  if (answer.text.size() > command.width)
+    return refused(
+        "At most " +
+        text::counted(static_cast<long long>(command.width), "character fits", "characters fit") +
+        " the field.");
   return accepted(answer.text);
 }
 
@@ -180,13 +216,19 @@ Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::s
     case text::NumberStatus::notANumber:
       return refused("Not a number.");
     case text::NumberStatus::overflow:
-      return refused("Overflow");
+      return refused("Overflow: too large a number for the game.");
   }
   return command.rule(command, record, {{}, number.value});
 }
 
 std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
                                              const std::string& alias, long ownRecord) {
+  if (const auto fault = aliasShapeRefusal(alias)) return fault;
+  if (aliasTakenElsewhere(game, alias, ownRecord)) return "Another player already has this handle.";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> aliasShapeRefusal(const std::string& alias) {
   if (alias.size() > aliasWidth) return "A handle has at most 15 characters.";
   if (alias.empty()) return "A handle cannot be empty.";
   const auto lead = static_cast<unsigned char>(alias.front());
@@ -195,7 +237,6 @@ std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
   if (alias.back() == ' ') return "A handle cannot end with a space.";
   if (alias.find(',') != std::string::npos) return "A handle cannot hold a comma.";
   if (upperCased(alias) == deletedMarker) return "DELETED2 is the mark of a deleted player.";
-  if (aliasTakenElsewhere(game, alias, ownRecord)) return "Another player already has this handle.";
   return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 // screen; only the alias rule reads a file (it searches players.dat for the other players).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,9 @@ struct StoredValue {
   std::optional<std::string> hitPoints;
 };
 
-// A rule's verdict: the value to store, or why it is refused.
+// A rule's verdict: the value to store, or why it is refused, the rule stated in full (the
+// range, the width of the field, ...). The screens show the game's own words instead
+// (FieldCommand::refusal); the command line shows these.
 using Ruling = text::Verdict<StoredValue>;
 
 // The record a value is judged for: its fields as they are (the level, the amount held) and
@@ -55,7 +58,12 @@ Ruling oneOfTheCycle(const FieldCommand& command, const RuledRecord& record, con
 Ruling aliveState(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
 // A number from low to high, stored in the command's number form when it fits the field.
 Ruling numberInRange(const FieldCommand& command, const RuledRecord& record, const Answer& answer);
-// From 0 up to the amount held plus the allowance of the player's level.
+// The player's level, 1 to 12, when the value of the level text is exactly one of them.
+std::optional<std::size_t> playerLevel(const PlayerRecord& player);
+// The most money the player may hold in the field whose amount is `amountText`: the amount plus
+// the allowance of the player's level (none for a level outside 1 to 12).
+double moneyLimit(const PlayerRecord& player, const std::string& amountText);
+// From 0 up to moneyLimit.
 Ruling moneyWithinLimit(const FieldCommand& command, const RuledRecord& record,
                         const Answer& answer);
 // Exactly as many characters as the field, each "0" or "1".
@@ -80,5 +88,7 @@ Ruling ruleOnText(const FieldCommand& command, const RuledRecord& record, std::s
 // finds in a record other than `ownRecord` would open that record instead.
 std::optional<std::string_view> aliasRefusal(const storage::GameDirectory& game,
                                              const std::string& alias, long ownRecord);
+// The same without the search: the rules of the alias's own characters.
+std::optional<std::string_view> aliasShapeRefusal(const std::string& alias);
 
 }  // namespace ordedit

@@ -41,15 +41,20 @@ void startUp(EditorState& state) {
   for (std::string_view line : backupNotice) console::printColoured(line, console::endLine);
   console::printText("Press any key", console::stayOnLine);
   console::waitKey();
-  const storage::StartReport report = backUpPlayerFiles(
-      state.game, console::state().keptGenerations.value_or(storage::defaultKeptGenerations));
+  const storage::StartReport report = backUpPlayerFiles(state.game, cli::keptAtStart());
   console::showLines(report.lines, report.waits);
 }
 
 }  // namespace
 
-storage::StartReport backUpPlayerFiles(const storage::GameDirectory& game, int keep) {
-  return storage::backUpAtStart(game, playerFiles, backedUpFiles, keep);
+storage::StartReport backUpPlayerFiles(const storage::GameDirectory& game,
+                                       const storage::KeptGenerations& kept) {
+  return storage::backUpAtStart(game, playerFiles, backedUpFiles, kept);
+}
+
+storage::SaveBackups backUpPlayerFilesBeforeSave(const storage::GameLock& lock,
+                                                 storage::GenerationKind kind) {
+  return storage::backUpBeforeSave(lock, backedUpFiles, kind);
 }
 
 int runOrdedit() {

@@ -3,8 +3,10 @@
 #include "backup_commands.h"
 #include "backup_generations.h"
 #include "player_check.h"
+#include "player_diff.h"
 #include "player_export.h"
 #include "player_file.h"
+#include "player_import.h"
 #include "player_set.h"
 #include "usage.h"
 
@@ -15,11 +17,15 @@ namespace {
 using cli::reportOptions;
 using cli::setOptions;
 
-constexpr std::array<cli::Subcommand, 6> subcommands{{
+constexpr std::array<cli::Subcommand, 8> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
-    {"export", "Print every player as CSV or JSON lines", reportOptions, runExport},
+    {"export", "Print every player as CSV or JSON lines", cli::exportOptions, runExport},
     {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
      "The alias, then FIELD=VALUE for each change (fields named as export names them)"},
+    {"diff", "Show what differs between a backup generation and the files now, or two",
+     cli::diffOptions, runDiff},
+    {"import", "Give an edited export back: every changed value of FILE, all or none",
+     cli::importOptions, runImport},
     cli::backupsSubcommand,
     cli::restoreSubcommand,
     cli::recoverSubcommand,
@@ -27,6 +33,6 @@ constexpr std::array<cli::Subcommand, 6> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles};
+const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles, checkPlayerFileShape};
 
 }  // namespace ordedit

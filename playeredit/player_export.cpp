@@ -1,24 +1,21 @@
 #include "player_export.h"
 
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "csv.h"
+#include "json_text.h"
 #include "namelist.h"
 #include "player_file.h"
 #include "record_openers.h"
 #include "record_scan.h"
-#include "utf8.h"
 
 namespace ordedit {
 
-namespace {
-
-// The columns before the record's own fields.
-constexpr std::array<std::string_view, 3> leadingColumns{"record", "deleted", "bbsName"};
-
-std::vector<std::string> headerRow() {
+std::vector<std::string> exportHeader() {
   std::vector<std::string> header(leadingColumns.begin(), leadingColumns.end());
   for (const RecordField& field : recordFields) header.emplace_back(field.name);
   for (const StatusSubField& subField : statusSubFields) header.emplace_back(subField.name);
@@ -26,93 +23,129 @@ std::vector<std::string> headerRow() {
   return header;
 }
 
-// One record's values in the order of the header, texts as stored (CP437). Kept from record to
-// record, so that loading the next one allocates nothing.
+namespace {
+
+// The status string's place among the fields: its sub-fields are unpacked from it.
+constexpr std::size_t statusStringIndex = [] {
+  std::size_t index = 0;
+  while (recordFields[index].member != &PlayerRecord::statusString) ++index;
+  return index;
+}();
+
+constexpr std::size_t numberBytes = 20;  // the digits of any long, and a sign
+constexpr std::string_view nullValue = "null";
+
+// The most bytes of the values of one record but its bbsName: the number, "false", the fields
+// and the sub-fields; for the room its row or line is given.
+constexpr std::size_t recordTextBytes = [] {
+  std::size_t bytes = numberBytes + std::string_view("false").size();
+  for (const RecordField& field : recordFields) bytes += field.width;
+  for (const StatusSubField& subField : statusSubFields) bytes += subField.width;
+  return bytes + 1;  // storedAliveCharacter
+}();
+
+// One record's values in the order of the header, texts as stored (CP437): views of the
+// record's bytes, of the name list and of constant texts, so that nothing is copied.
 struct ExportedRecord {
-  long number = 0;
+  std::string_view number;
   bool deleted = false;
   std::optional<std::string_view> bbsName;
-  PlayerRecord player;
-  StatusFields status;
+  RecordTexts fields;
+  StatusTexts status;
 };
 
-// A text that is not its own UTF-8 is turned into UTF-8 in `utf8`, which keeps its room from
-// field to field.
-void appendCsv(std::string& out, const ExportedRecord& record, std::string& utf8) {
-  text::CsvRowWriter row(out);
-  const auto put = [&](std::string_view cp437) {
-    if (text::isOwnUtf8(cp437)) {
-      row.field(cp437);
-      return;
-    }
-    utf8.clear();
-    text::appendUtf8FromCp437(utf8, cp437);
-    row.field(utf8);
-  };
-  put(std::to_string(record.number));
-  put(record.deleted ? "true" : "false");
-  put(record.bbsName.value_or(""));
-  for (const RecordField& field : recordFields) put(record.player.*field.member);
-  for (const StatusSubField& subField : statusSubFields) put(record.status.*subField.member);
-  put(record.status.storedAliveCharacter);
-  row.endRow();
+void putCsvRow(cli::ReportOutput& output, const ExportedRecord& record, text::CsvCells form) {
+  constexpr std::size_t cells =
+      leadingColumns.size() + recordFields.size() + statusSubFields.size() + 1;
+  constexpr std::size_t room =
+      text::csvCellRoom(recordTextBytes) + cells * text::csvCellRoom(0) + text::csvRowEndRoom;
+  const std::string_view bbsName = record.bbsName.value_or("");
+  text::CsvRow row(output.room(room + text::csvCellRoom(bbsName.size())), form);
+  row.cell(record.number);
+  row.cell(record.deleted ? "true" : "false");
+  row.cell(bbsName);
+  for (const std::string_view field : record.fields) row.cell(field);
+  for (const std::string_view subField : record.status) row.cell(subField);
+  output.commit(row.end());
 }
 
-// One JSON object made once with every member, whose values are set in place for each record:
-// its strings keep their room, and no member is looked up by name again.
-class JsonLine {
- public:
-  JsonLine() {
-    object_[leadingColumns[0]] = 0;
-    object_[leadingColumns[1]] = false;
-    object_[leadingColumns[2]] = nullptr;
-    for (const RecordField& field : recordFields) object_[field.name] = "";
-    nlohmann::ordered_json& status = object_["status"];
-    for (const StatusSubField& subField : statusSubFields) status[subField.name] = "";
-    status[storedAliveColumn] = "";
-    number_ = &object_[leadingColumns[0]];
-    deleted_ = &object_[leadingColumns[1]];
-    bbsName_ = &object_[leadingColumns[2]];
-    for (std::size_t i = 0; i < recordFields.size(); ++i)
-      fields_[i] = &object_[recordFields[i].name].get_ref<std::string&>();
-    for (std::size_t i = 0; i < statusSubFields.size(); ++i)
-      subFields_[i] = &status[statusSubFields[i].name].get_ref<std::string&>();
-    storedAlive_ = &status[storedAliveColumn].get_ref<std::string&>();
-  }
-
-  void append(std::string& out, const ExportedRecord& record) {
-    *number_ = record.number;
-    *deleted_ = record.deleted;
-    if (record.bbsName)
-      *bbsName_ = text::utf8FromCp437(*record.bbsName);
-    else
-      *bbsName_ = nullptr;
-    for (std::size_t i = 0; i < recordFields.size(); ++i)
-      setText(*fields_[i], record.player.*recordFields[i].member);
-    for (std::size_t i = 0; i < statusSubFields.size(); ++i)
-      setText(*subFields_[i], record.status.*statusSubFields[i].member);
-    setText(*storedAlive_, record.status.storedAliveCharacter);
-    out += object_.dump();
-    out += '\n';
-  }
-
- private:
-  static void setText(std::string& value, std::string_view cp437) {
-    value.clear();
-    text::appendUtf8FromCp437(value, cp437);
-  }
-
-  nlohmann::ordered_json object_;
-  nlohmann::ordered_json* number_ = nullptr;
-  nlohmann::ordered_json* deleted_ = nullptr;
-  nlohmann::ordered_json* bbsName_ = nullptr;
-  std::array<std::string*, recordFields.size()> fields_{};
-  std::array<std::string*, statusSubFields.size()> subFields_{};
-  std::string* storedAlive_ = nullptr;
+// The texts between the values of a JSON line: a member's name with the comma, quotes and
+// colon around it, and the braces. Each is held in a block of its own, copied whole and the
+// cursor moved by its length, as the glyph forms are.
+struct LinePart {
+  static constexpr std::size_t block = 32;
+  std::array<char, block> bytes{};
+  std::size_t length = 0;
 };
 
-// Records are gathered into blocks of about this size before they go to the output.
-constexpr std::size_t outputBlock = std::size_t{1} << 16;
+// A part too long for its block makes no constant, and the build stops. With an `inner`
+// member, `member` is the object that opens before it.
+constexpr LinePart linePart(std::string_view lead, std::string_view member = {},
+                            std::string_view inner = {}) {
+  LinePart part;
+  const auto add = [&part](std::string_view text) {
+    for (const char c : text) part.bytes.at(part.length++) = c;
+  };
+  const auto addMember = [&add](std::string_view name, std::string_view after) {
+    add("\"");
+    add(name);
+    add(after);
+  };
+  add(lead);
+  if (!member.empty()) addMember(member, inner.empty() ? "\":" : "\":{");
+  if (!inner.empty()) addMember(inner, "\":");
+  return part;
+}
+
+// The parts of a line in order: one before each value, the last after the last value.
+constexpr std::size_t linePartCount =
+    leadingColumns.size() + recordFields.size() + statusSubFields.size() + 2;
+constexpr std::array<LinePart, linePartCount> lineParts = [] {
+  std::array<LinePart, linePartCount> parts{};
+  auto* part = parts.begin();
+  for (const std::string_view column : leadingColumns)
+    *part++ = linePart(column == leadingColumns.front() ? "{" : ",", column);
+  for (const RecordField& field : recordFields) *part++ = linePart(",", field.name);
+  for (const StatusSubField& subField : statusSubFields)
+    *part++ = subField.name == statusSubFields.front().name
+                  ? linePart(",", statusObject, subField.name)
+                  : linePart(",", subField.name);
+  *part++ = linePart(",", storedAliveColumn);
+  *part = linePart("}}\n");
+  return parts;
+}();
+
+// The room of a line but for its bbsName's string: every part, the longest values, and the
+// block that the last part's copy may reach past its end.
+constexpr std::size_t lineRoom = [] {
+  std::size_t room = text::jsonStringRoom(recordTextBytes) + nullValue.size() + LinePart::block;
+  for (const LinePart& part : lineParts) room += part.length + text::jsonStringRoom(0);
+  return room;
+}();
+
+char* putPart(char* at, const LinePart& part) {
+  std::memcpy(at, part.bytes.data(), LinePart::block);
+  return at + part.length;
+}
+
+char* putRaw(char* at, std::string_view text) {
+  return std::copy(text.begin(), text.end(), at);
+}
+
+// A JSON line written straight from a record's values, each after the part before it.
+void putJsonLine(cli::ReportOutput& output, const ExportedRecord& record) {
+  char* at = output.room(lineRoom + text::jsonStringRoom(record.bbsName.value_or("").size()));
+  const LinePart* part = lineParts.data();
+  at = putRaw(putPart(at, *part++), record.number);
+  at = putRaw(putPart(at, *part++), record.deleted ? "true" : "false");
+  at = putPart(at, *part++);
+  at = record.bbsName ? text::putJsonString(at, *record.bbsName) : putRaw(at, nullValue);
+  for (const std::string_view field : record.fields)
+    at = text::putJsonString(putPart(at, *part++), field);
+  for (const std::string_view subField : record.status)
+    at = text::putJsonString(putPart(at, *part++), subField);
+  output.commit(putPart(at, *part));
+}
 
 }  // namespace
 
@@ -120,36 +153,38 @@ void exportPlayers(const storage::GameDirectory& game, ExportForm form, cli::Rep
   const NameList list = loadNameList(game);
   RecordOpeners openers(list);
 
-  std::string text;
-  if (form == ExportForm::csv) text::appendCsvRow(text, headerRow());
-  ExportedRecord exported;
-  std::string utf8;
-  JsonLine jsonLine;
+  const text::CsvCells cells =
+      form == ExportForm::spreadsheetCsv ? text::CsvCells::spreadsheetSafe : text::CsvCells::exact;
+  if (form != ExportForm::json) {
+    std::string header;
+    text::appendCsvRow(header, exportHeader());
+    output.write(header);
+  }
+  std::array<char, numberBytes> digits{};
   forEachRecord(game, [&](const ScannedRecord& record) {
-    exported.number = record.number;
+    ExportedRecord exported;
+    const auto number = std::to_chars(digits.data(), digits.data() + digits.size(), record.number);
+    exported.number = std::string_view(digits.data(), number.ptr);
     exported.deleted = isDeletedRecord(record.bytes);
     const std::vector<int> entries = openers.entriesOpening(record.held);
-    exported.bbsName.reset();
     if (!entries.empty())
       exported.bbsName = list.entries[static_cast<std::size_t>(entries.front() - 1)].bbsName;
-    loadFromRecord(record.bytes, exported.player);
-    unpackStatusString(exported.player.statusString, exported.status);
-    if (form == ExportForm::csv)
-      appendCsv(text, exported, utf8);
+    exported.fields = recordTexts(record.bytes);
+    exported.status = statusTexts(exported.fields[statusStringIndex]);
+    if (form == ExportForm::json)
+      putJsonLine(output, exported);
     else
-      jsonLine.append(text, exported);
-    if (text.size() >= outputBlock) {
-      output.write(text);
-      text.clear();
-    }
+      putCsvRow(output, exported, cells);
   });
-  output.write(text);
   output.finish();
 }
 
 int runExport(const cli::SubcommandRun& run) {
   cli::ReportOutput output(run.choice.output);
-  exportPlayers(run.game, run.choice.json ? ExportForm::json : ExportForm::csv, output);
+  const ExportForm form = run.choice.json          ? ExportForm::json
+                          : run.choice.spreadsheet ? ExportForm::spreadsheetCsv
+                                                   : ExportForm::csv;
+  exportPlayers(run.game, form, output);
   return 0;
 }
 

@@ -43,7 +43,7 @@ std::optional<FoundRecord> foundRecord(RecordReader& reader, std::optional<std::
   const std::string record(found ? reader.record(*found) : std::string_view{});
   reader.finish();
   if (!found || !holds(record)) return std::nullopt;
-  return FoundRecord{static_cast<long>(*found + 1), playerFromRecord(record)};
+  return FoundRecord{static_cast<long>(*found + 1), playerFromRecord(record), record};
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ inline constexpr storage::ProgramFiles playerFiles{"ordedit", playerFileNames};
 struct FoundRecord {
   long number = 0;
   PlayerRecord player;
+  std::string bytes;  // the record as the file holds it, zero bytes past a partial one's end
 };
 
 // The first record from record 1 on whose alias is `alias` (a-z compared without case). A

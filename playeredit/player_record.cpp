@@ -47,7 +47,7 @@ constexpr std::array<Spelling, 7> spellings{{
     {SubFieldKind::aliveState, "#", "T"},
 }};
 
-std::string_view shownValue(SubFieldKind kind, std::string_view stored) {
+constexpr std::string_view shownValue(SubFieldKind kind, std::string_view stored) {
   if (stored.empty() || kind == SubFieldKind::asStored) return stored;
   std::string_view other;
   for (const Spelling& row : spellings) {
@@ -57,6 +57,24 @@ std::string_view shownValue(SubFieldKind kind, std::string_view stored) {
   }
   return other;
 }
+
+// The shown value of every character a one-character sub-field can hold, for each kind: the
+// scans over every record look it up instead of going through the spellings.
+constexpr std::size_t kindCount = 4;
+using ShownByCharacter = std::array<std::array<std::string_view, 256>, kindCount>;
+constexpr std::array<char, 256> everyCharacter = [] {
+  std::array<char, 256> all{};
+  for (std::size_t c = 0; c < all.size(); ++c) all[c] = static_cast<char>(c);
+  return all;
+}();
+constexpr ShownByCharacter shownByCharacter = [] {
+  ShownByCharacter table{};
+  for (std::size_t kind = 0; kind < kindCount; ++kind)
+    for (std::size_t c = 0; c < everyCharacter.size(); ++c)
+      table[kind][c] = shownValue(static_cast<SubFieldKind>(kind), {&everyCharacter[c], 1});
+  return table;
+}();
+static_assert(static_cast<std::size_t>(SubFieldKind::asStored) + 1 == kindCount);
 
 std::string_view storedValue(SubFieldKind kind, std::string_view shown,
                              std::string_view storedAliveCharacter) {
@@ -70,23 +88,16 @@ std::string_view storedValue(SubFieldKind kind, std::string_view shown,
   return other;
 }
 
-// A fight count of zero or less (an empty or non-numeric text included) becomes "0".
-void normaliseFightCount(std::string& count) {
-  if (text::numericValue(count) <= 0)
-    count.assign(1, '0');  // not = "0": GCC 12 at -O2 warns wrongly (-Wrestrict) on that
+// The fields whose count of zero or less (an empty or non-numeric text included) loads as "0".
+bool isFightCount(const RecordField& field) {
+  return field.member == &PlayerRecord::closetFights || field.member == &PlayerRecord::playerFights;
 }
 
 void takeFields(std::string_view record, PlayerRecord& player) {
-  std::size_t column = 0;
-  for (const auto& field : recordFields) {
-    const std::string_view stored = record.substr(column, field.width);
+  const RecordTexts texts = recordTexts(record);
+  for (std::size_t i = 0; i < recordFields.size(); ++i)
     // assign, not a new string: a record loaded again and again keeps its strings' room
-    (player.*field.member)
-        .assign(field.loading == Loading::trimmed ? withoutTrailingSpaces(stored) : stored);
-    column += field.width;
-  }
-  normaliseFightCount(player.closetFights);
-  normaliseFightCount(player.playerFights);
+    (player.*recordFields[i].member).assign(texts[i]);
 }
 
 }  // namespace
@@ -99,6 +110,19 @@ std::string upperCased(std::string text) {
 std::string_view withoutTrailingSpaces(std::string_view stored) {
   const auto last = stored.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view{} : stored.substr(0, last + 1);
+}
+
+RecordTexts recordTexts(std::string_view record) {
+  RecordTexts texts;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < recordFields.size(); ++i) {
+    const RecordField& field = recordFields[i];
+    const std::string_view stored = record.substr(column, field.width);
+    texts[i] = field.loading == Loading::trimmed ? withoutTrailingSpaces(stored) : stored;
+    if (isFightCount(field) && text::numericValue(texts[i]) <= 0) texts[i] = "0";
+    column += field.width;
+  }
+  return texts;
 }
 
 void loadFromRecord(std::string_view record, PlayerRecord& player) {
@@ -134,15 +158,27 @@ std::string fitToWidth(const std::string& text, std::size_t width) {
   return padToWidth(text.substr(0, width), width);
 }
 
-void unpackStatusString(std::string_view statusString, StatusFields& fields) {
+StatusTexts statusTexts(std::string_view statusString) {
+  StatusTexts texts;
   std::size_t position = 0;
-  for (const auto& subField : statusSubFields) {
+  for (std::size_t i = 0; i < statusSubFields.size(); ++i) {
+    const StatusSubField& subField = statusSubFields[i];
     const std::string_view stored =
         position < statusString.size() ? statusString.substr(position, subField.width) : "";
-    (fields.*subField.member).assign(shownValue(subField.kind, stored));
-    if (subField.kind == SubFieldKind::aliveState) fields.storedAliveCharacter.assign(stored);
+    texts[i] = stored.size() == 1 ? shownByCharacter[static_cast<std::size_t>(subField.kind)]
+                                                    [static_cast<unsigned char>(stored.front())]
+                                  : shownValue(subField.kind, stored);
+    if (subField.kind == SubFieldKind::aliveState) texts.back() = stored;
     position += subField.width;
   }
+  return texts;
+}
+
+void unpackStatusString(std::string_view statusString, StatusFields& fields) {
+  const StatusTexts texts = statusTexts(statusString);
+  for (std::size_t i = 0; i < statusSubFields.size(); ++i)
+    (fields.*statusSubFields[i].member).assign(texts[i]);
+  fields.storedAliveCharacter.assign(texts.back());
 }
 
 StatusFields unpackStatusString(const std::string& statusString) {

@@ -156,6 +156,16 @@ std::string upperCased(std::string text);
 // A field's text as a trimmed field loads it: without its trailing spaces.
 std::string_view withoutTrailingSpaces(std::string_view stored);
 
+// The texts of a whole record (recordSize bytes) as the loads take them out, in the order of
+// recordFields: views of the record's bytes, or of constant texts. For the reports that read
+// every record, which then copy nothing.
+using RecordTexts = std::array<std::string_view, recordFields.size()>;
+RecordTexts recordTexts(std::string_view record);
+// The sub-fields of a status string as unpackStatusString gives them, in the order of
+// statusSubFields, with storedAliveCharacter last; views of the string or of constant texts.
+using StatusTexts = std::array<std::string_view, statusSubFields.size() + 1>;
+StatusTexts statusTexts(std::string_view statusString);
+
 // The fields of one record as the loads take them out; a partial record (the file's last)
 // reads as zero bytes past its end.
 PlayerRecord playerFromRecord(std::string_view record);

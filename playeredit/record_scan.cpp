@@ -17,12 +17,15 @@ RecordReader::RecordReader(const storage::GameDirectory& game, Missing missing,
 std::size_t RecordReader::take(std::size_t index) {
   first_ = index - index % perWindow_;
   bytes_ = file_.window(static_cast<std::uint64_t>(first_) * recordSize);
+  taken_ = true;
   const std::size_t whole = bytes_.size() / recordSize;
   const std::size_t piece = bytes_.size() % recordSize;
-  if (piece == 0) return whole;
-  lastRecord_.fill('\0');
-  std::copy_n(bytes_.data() + whole * recordSize, piece, lastRecord_.data());
-  return whole + 1;
+  inWindow_ = piece == 0 ? whole : whole + 1;
+  if (piece != 0) {
+    lastRecord_.fill('\0');
+    std::copy_n(bytes_.data() + whole * recordSize, piece, lastRecord_.data());
+  }
+  return inWindow_;
 }
 
 std::size_t RecordReader::recordCount() const {

@@ -52,6 +52,14 @@ class RecordReader {
     const std::size_t at = (index - first_) * recordSize;
     return bytes_.substr(std::min(at, bytes_.size()), recordSize);
   }
+  // Record `index`, its window taken when it is not the one taken already; nothing past the
+  // end of the file. Asked in file order, as a walk over two files side by side asks, each
+  // window is taken once. The view lasts until another window is taken.
+  std::optional<std::string_view> recordAt(std::size_t index) {
+    if (!taken_ || index < first_ || index - first_ >= perWindow_) take(index);
+    if (index - first_ >= inWindow_) return std::nullopt;  // past the end of the file
+    return record(index);
+  }
   // Reports a read error met on a mapped window; called before the result is used.
   void finish() { file_.finish(); }
 
@@ -68,6 +76,8 @@ class RecordReader {
   storage::MappedFile file_;
   std::size_t perWindow_;
   std::size_t first_ = 0;
+  std::size_t inWindow_ = 0;  // records in the window taken
+  bool taken_ = false;
   std::string_view bytes_;
   std::array<char, recordSize> lastRecord_{};
 };

@@ -3,6 +3,7 @@
 // prompts, the merge and the save; dropped when the visit ends.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "player_file.h"
@@ -16,10 +17,12 @@ struct RecordVisit {
   PlayerRecord edited;  // as the operator has it; its status string is packed by the save
   StatusFields status;  // the status values as the operator has them
   bool aliasChanged = false;
+  std::string stored;  // the record's bytes as opened, which the save may write otherwise
 };
 
 inline RecordVisit visitOf(FoundRecord found) {
-  RecordVisit visit{found.number, found.player, std::move(found.player), {}};
+  RecordVisit visit{found.number, found.player, std::move(found.player),
+                    {},           false,        std::move(found.bytes)};
   visit.status = unpackStatusString(visit.loaded.statusString);
   return visit;
 }

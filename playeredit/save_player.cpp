@@ -36,9 +36,9 @@ FinalRecord mergedRecord(const PlayerRecord& loaded, const PlayerRecord& edited,
 // The transaction, under the lock its plan was made under: the name list's change, if any,
 // and the visit's record as merged, written all or nothing. The merge runs before anything is
 // written, so a record taken meanwhile leaves both files untouched.
-void saveMerged(const storage::LockedGame& locked, const storage::GameDirectory& game,
-                std::optional<storage::FileChange> nameList, const RecordVisit& visit,
-                SaveOutcome& outcome) {
+void saveMerged(const storage::GameLock& lock, std::optional<storage::FileChange> nameList,
+                const RecordVisit& visit, SaveOutcome& outcome) {
+  const storage::GameDirectory& game = lock.game();
   PlayerRecord edited = visit.edited;
   edited.statusString = packStatusString(visit.status);
   std::vector<storage::FileChange> changes;
@@ -50,7 +50,7 @@ void saveMerged(const storage::LockedGame& locked, const storage::GameDirectory&
     outcome.result = SaveResult::recordTaken;
     return;
   }
-  storage::saveChanges(locked.lock, changes, "savePlayer");
+  storage::saveChanges(lock, changes, "savePlayer");
 }
 
 // The lock for a save; a save a kill interrupted is finished first, and the outcome says so.
@@ -66,8 +66,16 @@ storage::LockedGame lockRecovering(const storage::GameDirectory& game, SaveOutco
 // what the files hold once every other tool's save is done.
 SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list, int entryNumber,
                              const RecordVisit& visit) {
+  storage::LockedGame locked = storage::lockForSaving(game, playerFiles);
+  SaveOutcome outcome = saveActivePlayer(locked.lock, list, entryNumber, visit);
+  outcome.recovered = std::move(locked.recovered);
+  return outcome;
+}
+
+SaveOutcome saveActivePlayer(const storage::GameLock& lock, NameList& list, int entryNumber,
+                             const RecordVisit& visit) {
+  const storage::GameDirectory& game = lock.game();
   SaveOutcome outcome;
-  const storage::LockedGame locked = lockRecovering(game, outcome);
   NameListEdit edit;
   if (visit.aliasChanged)
     edit = visit.edited.alias == deletedMarker
@@ -75,7 +83,7 @@ SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list,
                : renamedEntry(game, list, entryNumber, visit.edited.alias);
   outcome.entryGone = std::move(edit.gone);
   const bool listChanged = edit.change.has_value();
-  saveMerged(locked, game, std::move(edit.change), visit, outcome);
+  saveMerged(lock, std::move(edit.change), visit, outcome);
   if (outcome.result == SaveResult::saved && listChanged) noteNameListWritten(list);
   return outcome;
 }
@@ -89,7 +97,29 @@ SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVi
   std::optional<storage::FileChange> nameLine;
   // The list as it is now, another tool's saves included.
   if (!holdsEntry(loadNameList(game), entry)) nameLine = nameLineChange(game, entry);
-  saveMerged(locked, game, std::move(nameLine), visit, outcome);
+  saveMerged(locked.lock, std::move(nameLine), visit, outcome);
+  return outcome;
+}
+
+RecordsSave saveRecords(const storage::GameLock& lock, std::span<const RecordVisit> visits) {
+  const storage::GameDirectory& game = lock.game();
+  RecordsSave outcome;
+  outcome.conflicts.resize(visits.size());
+  std::vector<storage::FileChange> changes;
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    const RecordVisit& visit = visits[i];
+    PlayerRecord edited = visit.edited;
+    edited.statusString = packStatusString(visit.status);
+    try {
+      changes.push_back(recordChange(game, visit.number,
+                                     mergedRecord(visit.loaded, edited, outcome.conflicts[i])));
+    } catch (const RecordTakenMeanwhile&) {
+      outcome.result = SaveResult::recordTaken;
+      outcome.taken = i;
+      return outcome;
+    }
+  }
+  storage::saveChanges(lock, changes, "savePlayerRecords");
   return outcome;
 }
 

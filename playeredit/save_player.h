@@ -8,11 +8,14 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "game_directory.h"
+#include "game_lock.h"
 #include "namelist.h"
 #include "record_merge.h"
 #include "record_visit.h"
@@ -40,11 +43,24 @@ struct SaveOutcome {
 // file. Refusals and file errors are thrown as FatalError, with both files as they were.
 SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list, int entryNumber,
                              const RecordVisit& visit);
+// The same under a lock the caller holds for its whole run (its recovery already made).
+SaveOutcome saveActivePlayer(const storage::GameLock& lock, NameList& list, int entryNumber,
+                             const RecordVisit& visit);
 
 // Adds the entry's line to namelist.dat (unless the list already holds that very line) and
 // saves the visit's record, its status packed into it, at its number.
 SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVisit& visit,
                               const NameEntry& entry);
+
+// The save of several records at once (import): each visit's record at its number, its status
+// packed into it, all of them or none, each merged with what players.dat holds for it just
+// before the write. When a record holds another alias by then, nothing is written.
+struct RecordsSave {
+  SaveResult result = SaveResult::saved;
+  std::size_t taken = 0;  // recordTaken: the visit whose record holds another alias
+  std::vector<std::vector<MergeConflict>> conflicts = {};  // each visit's, in their order
+};
+RecordsSave saveRecords(const storage::GameLock& lock, std::span<const RecordVisit> visits);
 
 // The words of an outcome, the same on the screens and on the command line.
 std::string recordTakenText(const RecordVisit& visit);  // "Record 1 no longer holds Alice; ..."

@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <ctime>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "files.h"
@@ -19,31 +18,8 @@ namespace storage {
 
 namespace {
 
-constexpr std::string_view dateTimePattern = "0000-00-00T00-00-00";
 constexpr std::string_view unfinishedPrefix = ".new-";
 constexpr std::string_view removedPrefix = ".old-";
-constexpr std::size_t longestNumber = 5;  // after the date and time: ".2" to ".99999"
-
-// The name's place among generations: its date and time, and the number after them (1 for
-// none). Nothing for a name that is not a generation's.
-std::optional<std::pair<std::string, long>> generationOrder(std::string_view name) {
-  if (name.size() < dateTimePattern.size()) return std::nullopt;
-  for (std::size_t i = 0; i < dateTimePattern.size(); ++i) {
-    const bool digitWanted = dateTimePattern[i] == '0';
-    const bool isDigit = std::isdigit(static_cast<unsigned char>(name[i])) != 0;
-    if (digitWanted != isDigit || (!digitWanted && name[i] != dateTimePattern[i]))
-      return std::nullopt;
-  }
-  const std::string_view rest = name.substr(dateTimePattern.size());
-  if (rest.empty()) return std::pair{std::string(name), 1L};
-  const std::string_view digits = rest.substr(1);
-  long number = 0;
-  if (rest.front() != '.' || digits.empty() || digits.size() > longestNumber ||
-      std::from_chars(digits.data(), digits.data() + digits.size(), number).ptr !=
-          digits.data() + digits.size())
-    return std::nullopt;
-  return std::pair{std::string(name.substr(0, dateTimePattern.size())), number};
-}
 
 // backups/ itself and the entries in it, reached through handles only.
 struct Root {
@@ -155,16 +131,62 @@ std::vector<GenerationFile> programFilesIn(int generation, const ProgramFiles& p
   return files;
 }
 
+// The generation's manifest, read without following a link or waiting on a FIFO, and at most
+// one byte past the largest a manifest can be: anything else at its name is none.
+std::optional<Manifest> manifestIn(int generation, const ProgramFiles& program) {
+  const base::FileDescriptor file(openat(generation, manifestName(program).c_str(),
+                                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat info {};
+  if (!file.valid() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uintmax_t>(info.st_size) > maxManifestSize)
+    return std::nullopt;
+  std::string bytes(maxManifestSize + 1, '\0');
+  std::size_t held = 0;
+  while (held < bytes.size()) {
+    const ssize_t got = read(file.get(), bytes.data() + held, bytes.size() - held);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    held += static_cast<std::size_t>(got);
+  }
+  bytes.resize(held);
+  return parseManifest(bytes, program);
+}
+
+// The files a generation was meant to keep that it does not hold as regular files.
+std::vector<LackingFile> lackingIn(int generation, std::span<const std::string> meant) {
+  std::vector<LackingFile> lacking;
+  for (const std::string& file : meant) {
+    const auto info = entryStatus(generation, file);
+    if (!info || !S_ISREG(info->st_mode))
+      lacking.push_back({file, info ? fileKind(info->st_mode) : std::string()});
+  }
+  return lacking;
+}
+
+// The program's generation in the directory `name`: none when it holds neither a file of the
+// program nor its manifest.
+std::optional<Generation> generationIn(const Root& root, const std::string& name,
+                                       const ProgramFiles& program, const std::string& where) {
+  const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
+  const std::optional<Manifest> manifest = manifestIn(directory.get(), program);
+  Generation generation{name, programFilesIn(directory.get(), program)};
+  if (generation.files.empty() && !manifest) return std::nullopt;
+  const std::vector<std::string> meant =
+      manifest ? manifest->files
+               : std::vector<std::string>(program.files.begin(), program.files.end());
+  generation.kind = manifest ? manifest->kind : GenerationKind::unknown;
+  generation.lacking = lackingIn(directory.get(), meant);
+  return generation;
+}
+
 std::vector<Generation> generationsIn(const Root& root, const ProgramFiles& program,
                                       const std::string& where) {
   std::vector<std::pair<std::pair<std::string, long>, Generation>> found;
-  for (const std::string& name : entriesOf(root.directory.get())) {
-    const auto order = generationOrder(name);
-    if (!order) continue;
-    const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
-    Generation generation{name, programFilesIn(directory.get(), program)};
-    if (!generation.files.empty()) found.emplace_back(*order, std::move(generation));
-  }
+  for (const std::string& name : entriesOf(root.directory.get()))
+    if (const auto order = generationOrder(name))
+      if (auto generation = generationIn(root, name, program, where))
+        found.emplace_back(*order, std::move(*generation));
   std::sort(found.begin(), found.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Generation> generations;
@@ -173,13 +195,18 @@ std::vector<Generation> generationsIn(const Root& root, const ProgramFiles& prog
   return generations;
 }
 
-// Removes the program's files from a generation's directory, and the directory when nothing
-// else is left in it.
+// The names in a generation that are the program's: its files and its manifest.
+bool isOwnEntry(const std::string& entry, const ProgramFiles& program) {
+  return program.holds(entry) || entry == manifestName(program);
+}
+
+// Removes the program's files and manifest from a generation's directory, and the directory
+// when nothing else is left in it.
 void emptyOfProgramFiles(const Root& root, const std::string& name, const ProgramFiles& program,
                          const std::string& where) {
   const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
-  for (const GenerationFile& file : programFilesIn(directory.get(), program))
-    unlinkat(directory.get(), file.name.c_str(), 0);
+  for (const std::string& entry : entriesOf(directory.get()))
+    if (isOwnEntry(entry, program)) unlinkat(directory.get(), entry.c_str(), 0);
   unlinkat(root.directory.get(), name.c_str(), AT_REMOVEDIR);
 }
 
@@ -190,8 +217,9 @@ void removeGeneration(const Root& root, const std::string& name, const ProgramFi
                       const std::string& where) {
   const base::FileDescriptor directory = openGenerationDirectory(root, name, where);
   const std::vector<std::string> entries = entriesOf(directory.get());
-  const bool onlyOwnFiles = std::all_of(entries.begin(), entries.end(),
-                                        [&](const auto& entry) { return program.holds(entry); });
+  const bool onlyOwnFiles = std::all_of(entries.begin(), entries.end(), [&](const auto& entry) {
+    return isOwnEntry(entry, program);
+  });
   const std::string removed = std::string(removedPrefix) + name;
   if (onlyOwnFiles && renameat2(root.directory.get(), name.c_str(), root.directory.get(),
                                 removed.c_str(), RENAME_NOREPLACE) == 0) {
@@ -286,15 +314,6 @@ bool asInGeneration(const GameDirectory& game, const Root& root, const Generatio
   return true;
 }
 
-std::string localDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
-  return text;
-}
-
 // Gives the finished generation its name: the date and time, numbered after the first of a
 // second. The number comes after the highest of that second in backups/ (either program's), so
 // that the new one is listed as the newest even where a prune freed an earlier name. The
@@ -316,23 +335,23 @@ std::string nameFinished(const Root& root, const std::string& unfinished,
   }
 }
 
-void removeBeyond(const GameDirectory& game, const Root& root, const ProgramFiles& program,
-                  int keep, const std::vector<std::string>& spared, const std::string& where) {
-  const std::vector<Generation> generations = generationsIn(root, program, where);
-  auto surplus = static_cast<long>(generations.size()) - keep;
+// Removes the program's generations that the rule does not keep.
+void prune(const GameDirectory& game, const Root& root, const ProgramFiles& program,
+           const KeptGenerations& kept, const std::string& where) {
+  std::vector<std::string> names;
+  for (Generation& generation : generationsIn(root, program, where))
+    names.push_back(std::move(generation.name));
+  const std::vector<bool> keeps = keptByRule(names, kept, localDateTime());
   bool removed = false;
-  for (const Generation& generation : generations) {
-    if (surplus <= 0) break;
-    if (std::find(spared.begin(), spared.end(), generation.name) != spared.end()) continue;
-    removeGeneration(root, generation.name, program, where);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (keeps[i]) continue;
+    removeGeneration(root, names[i], program, where);
     removed = true;
-    --surplus;
   }
   // The removals last; with none, backups/ has nothing new to sync.
   if (removed) syncDirectory(root.directory.get(), game.path(generationsDirectory), where);
 }
 
-// A new generation of the files `present`, whole under its name.
 // The file a generation may take as a second name of a backup this run made of `file`: none
 // where the game directory's sticky bit would keep another operator from replacing it.
 std::optional<std::string_view> sharedBackupOf(const GameDirectory& game, std::string_view file,
@@ -360,9 +379,22 @@ void putIntoGeneration(const GameDirectory& game, std::string_view file, int gen
   copyIntoGeneration(game, file, generation, shownCopy, where);
 }
 
+// The manifest of the run, synced: the generation's name must not appear before it lasts.
+void writeManifest(int generation, const ProgramFiles& program, const Manifest& manifest,
+                   const std::string& shown, const std::string& where) {
+  const base::FileDescriptor file(openat(generation, manifestName(program).c_str(),
+                                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                         S_IRUSR | S_IWUSR));
+  if (!file.valid()) base::throwFileError(errno, shown, where);
+  writeAll(file.get(), manifestBytes(program, manifest), shown, where);
+  if (fchmod(file.get(), S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH) != 0 || fsync(file.get()) != 0)
+    base::throwFileError(errno, shown, where);
+}
+
+// A new generation of the files the manifest names, whole under its name, or none at all.
 std::string copyGeneration(const GameDirectory& game, const Root& root, const ProgramFiles& program,
-                           const std::vector<std::string>& present,
-                           std::span<const BackupCopy> shared, const std::string& where) {
+                           const Manifest& manifest, std::span<const BackupCopy> shared,
+                           const std::string& where) {
   const int gameDirectory = game.handle(generationsDirectory, where);
   std::string unfinished;
   for (int attempt = 0;; ++attempt) {
@@ -371,25 +403,48 @@ std::string copyGeneration(const GameDirectory& game, const Root& root, const Pr
     if (errno != EEXIST || attempt == 100)
       base::throwFileError(errno, root.shownEntry(unfinished), where);
   }
+  std::string name;
   try {
     const base::FileDescriptor directory =
         openGenerationDirectory(root, unfinished, where, O_RDONLY);
     fchmod(directory.get(), sharedDirectoryMode(gameDirectory));
-    for (const std::string& file : present)
+    for (const std::string& file : manifest.files)
       putIntoGeneration(game, file, directory.get(), shared, root.shownFile(unfinished, file),
                         where);
+    writeManifest(directory.get(), program, manifest,
+                  root.shownFile(unfinished, manifestName(program)), where);
     // Its entries last before its name does.
     syncDirectory(directory.get(), root.shownEntry(unfinished), where);
-    std::string name = nameFinished(root, unfinished, where);
+    name = nameFinished(root, unfinished, where);
     syncDirectory(root.directory.get(), root.shownEntry(name), where);
     return name;
   } catch (...) {
     try {
-      emptyOfProgramFiles(root, unfinished, program, where);
+      if (name.empty())
+        emptyOfProgramFiles(root, unfinished, program, where);
+      else
+        removeGeneration(root, name, program, where);
     } catch (const base::FatalError&) {
-      // left for the next start's clean-up
+      // left for the next run's clean-up
     }
     throw;
+  }
+}
+
+// Whether the open file holds exactly `bytes`.
+bool holdsBytes(int file, std::string_view bytes) {
+  constexpr std::size_t blockSize = std::size_t{256} * 1024;
+  std::vector<char> block(blockSize);
+  for (std::size_t offset = 0;;) {
+    const ssize_t got = pread(file, block.data(), blockSize, static_cast<off_t>(offset));
+    if (got < 0) return false;
+    const auto held = static_cast<std::size_t>(got);
+    if (held > bytes.size() - offset ||
+        !std::equal(block.begin(), block.begin() + got,
+                    bytes.begin() + static_cast<std::ptrdiff_t>(offset)))
+      return false;
+    if (held == 0) return offset == bytes.size();
+    offset += held;
   }
 }
 
@@ -402,23 +457,79 @@ std::vector<Generation> listGenerations(const GameDirectory& game, const Program
   return generationsIn(*root, program, where);
 }
 
-Generation makeGeneration(const GameLock& lock, int keep, const std::string& spared,
-                          std::span<const BackupCopy> shared) {
+GenerationBeforeSave::GenerationBeforeSave(const GameLock& lock, GenerationKind kind,
+                                           std::span<const BackupCopy> shared)
+    : lock_(&lock) {
   constexpr const char* where = "makeGeneration";
   const GameDirectory& game = lock.game();
   const ProgramFiles& program = lock.program();
   const Root root = *openRoot(game, true, where);
   removeLeftovers(root, program, where);
-  const std::vector<std::string> present = filesNow(game, program, where);
-  std::vector<Generation> generations = generationsIn(root, program, where);
-  std::string name;
-  if (!generations.empty() && asInGeneration(game, root, generations.back(), present, where))
-    name = generations.back().name;
-  else if (!present.empty())
-    name = copyGeneration(game, root, program, present, shared, where);
-  removeBeyond(game, root, program, keep, {spared, name}, where);
-  for (Generation& listed : generationsIn(root, program, where))
-    if (listed.name == name) return listed;
+  const Manifest manifest{kind, filesNow(game, program, where)};
+  const std::vector<Generation> generations = generationsIn(root, program, where);
+  if (!generations.empty() &&
+      asInGeneration(game, root, generations.back(), manifest.files, where)) {
+    name_ = generations.back().name;
+  } else if (!manifest.files.empty()) {
+    name_ = copyGeneration(game, root, program, manifest, shared, where);
+    made_ = true;
+  }
+}
+
+GenerationBeforeSave::GenerationBeforeSave(GenerationBeforeSave&& other) noexcept
+    : lock_(other.lock_), name_(std::move(other.name_)), made_(other.made_) {
+  other.made_ = false;
+}
+
+GenerationBeforeSave& GenerationBeforeSave::operator=(GenerationBeforeSave&& other) noexcept {
+  if (this != &other) {
+    drop();
+    lock_ = other.lock_;
+    name_ = std::move(other.name_);
+    made_ = other.made_;
+    other.made_ = false;
+  }
+  return *this;
+}
+
+GenerationBeforeSave::~GenerationBeforeSave() {
+  drop();
+}
+
+void GenerationBeforeSave::drop() noexcept {
+  if (!made_) return;
+  made_ = false;
+  constexpr const char* where = "dropGeneration";
+  try {
+    if (const auto root = openRoot(lock_->game(), false, where)) {
+      removeGeneration(*root, name_, lock_->program(), where);
+      syncDirectory(root->directory.get(), lock_->game().path(generationsDirectory), where);
+    }
+  } catch (...) {
+    // left: a later prune counts it as any other
+  }
+  name_.clear();
+}
+
+std::optional<base::FatalError> GenerationBeforeSave::keep(const KeptGenerations& kept) {
+  made_ = false;
+  if (!lock_) return std::nullopt;
+  constexpr const char* where = "pruneGenerations";
+  try {
+    if (const auto root = openRoot(lock_->game(), false, where))
+      prune(lock_->game(), *root, lock_->program(), kept, where);
+  } catch (const base::FatalError& error) {
+    return error;
+  }
+  return std::nullopt;
+}
+
+Generation makeGeneration(const GameLock& lock, GenerationKind kind, const KeptGenerations& kept,
+                          std::span<const BackupCopy> shared) {
+  GenerationBeforeSave generation(lock, kind, shared);
+  if (auto failure = generation.keep(kept)) throw *failure;
+  for (Generation& listed : listGenerations(lock.game(), lock.program()))
+    if (listed.name == generation.name()) return listed;
   return Generation{};
 }
 
@@ -442,43 +553,51 @@ const Generation& chooseGeneration(const GameDirectory& game,
   return *matches.front();
 }
 
+GameDirectory generationDirectory(const GameDirectory& game, const Generation& generation) {
+  constexpr const char* where = "readGeneration";
+  const auto root = openRoot(game, false, where);
+  if (!root) base::throwFileError(ENOENT, game.path(generationsDirectory), where);
+  return GameDirectory(root->shownEntry(generation.name) + "/",
+                       openGenerationDirectory(*root, generation.name, where, O_RDONLY),
+                       Links::never);
+}
+
 std::vector<RestoreStep> planRestore(const GameDirectory& game, const Generation& generation) {
   constexpr const char* where = "planRestore";
   const Root root = *openRoot(game, false, where);
   const base::FileDescriptor directory = openGenerationDirectory(root, generation.name, where);
   std::vector<RestoreStep> steps;
   for (const GenerationFile& file : generation.files) {
-    RestoreStep step{file.name, RestoreChange::replaced, std::nullopt, file.size};
+    const std::string shown = root.shownFile(generation.name, file.name);
+    std::string bytes =
+        readAll(openCopy(directory.get(), file.name, shown, where).get(), shown, where);
+    RestoreStep step{file.name, RestoreChange::created, std::nullopt, bytes.size(),
+                     std::move(bytes)};
     const FilePlace place = locateDataFile(game, file.name, where);
     if (place.status) {
       step.sizeNow = static_cast<std::uintmax_t>(place.status->st_size);
-      if (sameAsCopy(game, file.name, directory.get(), root.shownFile(generation.name, file.name),
-                     where))
-        step.change = RestoreChange::unchanged;
-    } else {
-      step.change = RestoreChange::created;
+      const base::FileDescriptor data = openAt(place, O_RDONLY, where);
+      step.change =
+          holdsBytes(data.get(), step.bytes) ? RestoreChange::unchanged : RestoreChange::replaced;
     }
-    steps.push_back(step);
+    steps.push_back(std::move(step));
   }
   return steps;
 }
 
-Generation restoreGeneration(const GameLock& lock, const Generation& generation,
-                             std::span<const RestoreStep> changes, int keep) {
+RestoreOutcome restoreGeneration(const GameLock& lock, std::vector<RestoreStep> changes,
+                                 const KeptGenerations& kept) {
   constexpr const char* where = "restoreGeneration";
   const GameDirectory& game = lock.game();
-  Generation before = makeGeneration(lock, keep, generation.name);
-  const Root root = *openRoot(game, false, where);
-  const base::FileDescriptor directory = openGenerationDirectory(root, generation.name, where);
+  GenerationBeforeSave before(lock, GenerationKind::beforeRestore);
   std::vector<FileChange> fileChanges;
-  for (const RestoreStep& step : changes) {
-    const std::string shown = root.shownFile(generation.name, step.name);
-    const base::FileDescriptor copy = openCopy(directory.get(), step.name, shown, where);
-    fileChanges.push_back(
-        wholeFileChange(game, step.name, readAll(copy.get(), shown, where), where));
-  }
+  fileChanges.reserve(changes.size());
+  for (RestoreStep& step : changes)
+    fileChanges.push_back(wholeFileChange(game, step.name, std::move(step.bytes), where));
   saveChanges(lock, fileChanges, where);
-  return before;
+  // The generation put back may go now like any other: its bytes are the files'.
+  RestoreOutcome outcome{before.name(), before.keep(kept)};
+  return outcome;
 }
 
 }  // namespace storage

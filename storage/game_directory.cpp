@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "fatal_error.h"
 #include "files.h"
@@ -51,21 +52,34 @@ GameDirectory::GameDirectory(std::string text) : text_(std::move(text)) {
   }
 }
 
+GameDirectory::GameDirectory(std::string text, base::FileDescriptor directory, Links dataLinks)
+    : text_(std::move(text)),
+      directory_(std::make_shared<const base::FileDescriptor>(std::move(directory))),
+      dataLinks_(dataLinks) {}
+
 int GameDirectory::handle(std::string_view name, const std::string& where) const {
   if (refusal_) throw *refusal_;
   if (!directory_) base::throwFileError(openError_ ? openError_ : EBADF, path(name), where);
   return directory_->get();
 }
 
+namespace {
+
+Links linksFor(const GameDirectory& game, std::string_view name) {
+  return name.starts_with(".ordwick-") ? Links::never : game.dataLinks();
+}
+
+}  // namespace
+
 FilePlace locateDataFile(const GameDirectory& game, std::string_view name,
                          const std::string& where) {
-  return locateFile(game.handle(name, where), game.entry(name), Links::followTrusted,
+  return locateFile(game.handle(name, where), game.entry(name), linksFor(game, name),
                     game.path(name), where);
 }
 
 base::FileDescriptor openDataFile(const GameDirectory& game, std::string_view name, int flags,
                                   const std::string& where, mode_t mode) {
-  return openRegularFile(game.handle(name, where), game.entry(name), Links::followTrusted, flags,
+  return openRegularFile(game.handle(name, where), game.entry(name), linksFor(game, name), flags,
                          game.path(name), where, mode);
 }
 

@@ -24,6 +24,10 @@ class GameDirectory {
   // Opens the directory; an error is kept and reported by the first file operation, on its
   // file, as a failed open of that file would have been.
   explicit GameDirectory(std::string text);
+  // A directory already open, whose files are named by `text` and their names alone (a backup
+  // generation's, read as a game directory of its own); `dataLinks` says whether a data file's
+  // trusted link is followed there.
+  GameDirectory(std::string text, base::FileDescriptor directory, Links dataLinks);
 
   const std::string& text() const { return text_; }
   // How messages name one of its files: the text and the name.
@@ -33,6 +37,7 @@ class GameDirectory {
   // The directory's handle, for the file `name`; throws the base::FatalError of opening it.
   int handle(std::string_view name, const std::string& where) const;
   bool opened() const { return directory_ != nullptr; }
+  Links dataLinks() const { return dataLinks_; }
 
  private:
   std::string text_;
@@ -40,6 +45,7 @@ class GameDirectory {
   std::shared_ptr<const base::FileDescriptor> directory_;
   int openError_ = 0;  // of the directory, when it could not be opened
   std::shared_ptr<const base::FatalError> refusal_;  // a link on the way that is not followed
+  Links dataLinks_ = Links::followTrusted;
 };
 
 // The files one program keeps in the game directory: the only files its saves, journals,
@@ -55,7 +61,10 @@ struct ProgramFiles {
 };
 
 // The ways the tools reach a file of the game directory by its name.
-// A data file (namelist.dat, players.dat, monsters.N): trusted links followed.
+// A file a save changes. A data file (namelist.dat, players.dat, monsters.N): trusted links
+// followed, where the directory's dataLinks() allow. One of the tools' own that a save writes
+// too (its name starts ".ordwick-", as the change history's): a link at its name is never
+// followed.
 FilePlace locateDataFile(const GameDirectory& game, std::string_view name,
                          const std::string& where);
 base::FileDescriptor openDataFile(const GameDirectory& game, std::string_view name, int flags,

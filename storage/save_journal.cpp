@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "files.h"
+#include "history.h"
 
 namespace storage {
 
@@ -327,13 +328,20 @@ bool readCount(Reader& reader, std::size_t& count) {
              countLine.data() + countLine.size();
 }
 
+// Whether a save of the program may change the file: one of its own, or the change history,
+// which every save appends to.
+bool savesMayChange(const ProgramFiles& program, const FileChange& change) {
+  return program.holds(change.name) ||
+         (change.name == historyFileName && change.kind == ChangeKind::append);
+}
+
 // Why the entries' names cannot be this program's save, or nothing: each names one of its
-// files, and none twice.
+// files or the history, and none twice.
 std::optional<std::string> namesFault(const std::vector<JournalEntry>& entries,
                                       const ProgramFiles& program) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::string& name = entries[i].change.name;
-    if (!program.holds(name))
+    if (!savesMayChange(program, entries[i].change))
       return "it names \"" + name + "\", which is not a file of " + std::string(program.program);
     for (std::size_t j = 0; j < i; ++j)
       if (entries[j].change.name == name) return "it names " + name + " twice";
@@ -372,7 +380,7 @@ ParsedJournal parseJournal(std::string_view text, const ProgramFiles& program, J
   const std::string_view counted = reader.rest;
   std::size_t count = 0;
   if (!readCount(reader, count)) return {notWhole, false};
-  if (count == 0 || count > program.files.size() || states.size() != count + 1)
+  if (count == 0 || count > program.files.size() + 1 || states.size() != count + 1)
     return {"it holds a number of changes that no save makes", false};
   std::vector<JournalEntry> entries(count);
   for (auto& entry : entries)

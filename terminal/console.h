@@ -24,9 +24,11 @@ struct ConsoleState {
   std::deque<std::string> pendingKeys;  // key texts: one byte, or NUL + scan code
   std::string stopReport;               // set by fatalStop
   // Chosen on the command line for the interactive start: the game directory, used instead of
-  // info.dat's first line, and how many backup generations a start keeps (none: the default).
+  // info.dat's first line, and how many backup generations a start keeps: the newest, and the
+  // newest of each of the last days (none: the default).
   std::optional<std::string> chosenGameDirectory;
   std::optional<int> keptGenerations;
+  std::optional<int> keptGenerationDays;
 };
 
 ConsoleState& state();

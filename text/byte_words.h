@@ -35,4 +35,9 @@ constexpr bool hasByteFrom128(std::uint64_t word) {
   return (word & byte_words::highBits) != 0;
 }
 
+// Every byte of the word is printable ASCII, a space to a tilde.
+constexpr bool isPrintableAscii(std::uint64_t word) {
+  return !hasByteFrom128(word) && !hasByteBelow(word, ' ') && !hasByte(word, 0x7F);
+}
+
 }  // namespace text

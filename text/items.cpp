@@ -13,6 +13,13 @@ std::string_view withoutTrailingBlanks(std::string_view text) {
   return text;
 }
 
+// An unquoted item loses its trailing spaces only: a tab at its end is part of it, in a file as
+// in the game.
+std::string_view withoutTrailingSpaces(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
 // A typed line's text item as far as the rules cut it, and what follows a closing quote.
 struct CutText {
   std::string_view item;
@@ -22,7 +29,7 @@ struct CutText {
 
 CutText cutText(std::string_view line) {
   while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
-  if (line.empty() || line.front() != '"') return {withoutTrailingBlanks(line)};
+  if (line.empty() || line.front() != '"') return {withoutTrailingSpaces(line)};
   line.remove_prefix(1);
   const std::size_t close = line.find('"');
   if (close == std::string_view::npos) return {line, true};
@@ -119,18 +126,25 @@ std::string readTextItem(TextFile& file) {
   requireMoreInput(file, "readTextItem");
   skipSpaces(file);
   if (at(file, '"')) return readQuoted(file);
-  return std::string(cutText(readUnquoted(file, false)).item);
+  // The raw item loses its trailing spaces before it is cut as a typed line is, so that one
+  // that turns out quoted there (after a tab or a dropped line feed) loses them too.
+  const std::string raw = readUnquoted(file, false);
+  return std::string(cutText(withoutTrailingSpaces(raw)).item);
 }
 
 float readNumberItem(TextFile& file) {
+  return readCheckedNumberItem(file).value;
+}
+
+NumberItem readCheckedNumberItem(TextFile& file) {
   requireMoreInput(file, "readNumberItem");
   skipSpaces(file);
   const std::string raw = at(file, '"') ? readQuoted(file) : readUnquoted(file, true);
   const ParsedNumber number = parseNumber(raw);
   if (number.status == NumberStatus::overflow)
     throw base::FatalError("Overflow", base::locationOf("readNumberItem", file.path), file.path);
-  if (number.status == NumberStatus::notANumber) return numericValue(raw);
-  return number.value;
+  if (number.status == NumberStatus::notANumber) return {numericValue(raw), false};
+  return {number.value, true};
 }
 
 }  // namespace text

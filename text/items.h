@@ -36,5 +36,11 @@ std::string readTextItem(TextFile& file);  // throws base::FatalError "Input pas
 // A number item; a text that is not a number gives its numericValue. Throws base::FatalError
 // "Input past end of file", or "Overflow" for a number beyond single precision.
 float readNumberItem(TextFile& file);
+// The same, saying whether the item's text was a number at all (for the reports).
+struct NumberItem {
+  float value = 0;
+  bool isNumber = true;
+};
+NumberItem readCheckedNumberItem(TextFile& file);
 
 }  // namespace text

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "byte_words.h"
+#include "glyph_forms.h"
 #include "glyphs.h"
 
 namespace text {
@@ -47,43 +47,20 @@ std::optional<char32_t> nextCharacter(std::string_view text, std::size_t& at) {
   return character;
 }
 
-constexpr std::size_t maxUtf8Length = 4;
-
-// The UTF-8 form of the glyph of a byte, for the conversion of whole texts without a
-// computation per byte.
-struct EncodedGlyph {
-  std::array<char, maxUtf8Length> bytes{};
-  std::size_t length = 0;
-};
-using EncodedGlyphs = std::array<EncodedGlyph, 256>;
-
-EncodedGlyphs encodedGlyphs() {
-  EncodedGlyphs table{};
-  for (std::size_t byte = 0; byte < table.size(); ++byte) {
-    std::string form;
-    appendUtf8(form, glyphOf(static_cast<std::uint8_t>(byte)));
-    std::copy(form.begin(), form.end(), table[byte].bytes.begin());
-    table[byte].length = form.size();
-  }
-  return table;
-}
-
-bool isPrintableAscii(std::uint64_t word) {
-  return !hasByteFrom128(word) && !hasByteBelow(word, ' ') && !hasByte(word, 0x7F);
-}
-
-bool isPrintableAscii(char byte) {
-  return byte >= ' ' && byte <= '~';
-}
-
 }  // namespace
 
-bool isOwnUtf8(std::string_view bytes) {
-  std::size_t from = 0;
-  for (; from + wordBytes <= bytes.size(); from += wordBytes)
-    if (!isPrintableAscii(wordAt(bytes.data() + from))) return false;
-  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(),
-                     [](char byte) { return isPrintableAscii(byte); });
+const ByteForms& glyphForms() {
+  static const ByteForms forms = [] {
+    ByteForms table{};
+    for (std::size_t byte = 0; byte < table.size(); ++byte) {
+      std::string form;
+      appendUtf8(form, glyphOf(static_cast<std::uint8_t>(byte)));
+      std::copy(form.begin(), form.end(), table[byte].bytes.begin());
+      table[byte].length = form.size();
+    }
+    return table;
+  }();
+  return forms;
 }
 
 Utf8Lead utf8Lead(std::uint8_t lead) {
@@ -117,35 +94,12 @@ void appendUtf8(std::string& out, char32_t character) {
 }
 
 std::string utf8FromCp437(std::string_view bytes) {
-  std::string out;
-  appendUtf8FromCp437(out, bytes);
+  // Room for the longest form of every byte, cut to what was written.
+  std::string out(bytes.size() * maxFormLength, '\0');
+  const char* end = putForms(out.data(), bytes, glyphForms(),
+                             [](std::uint64_t word) { return isPrintableAscii(word); });
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
-}
-
-void appendUtf8FromCp437(std::string& out, std::string_view bytes) {
-  static const EncodedGlyphs glyphs = encodedGlyphs();
-  // Room for the longest form of every byte; each glyph is copied whole and the text cut to
-  // what was written.
-  const std::size_t start = out.size();
-  out.resize(start + bytes.size() * maxUtf8Length);
-  char* at = out.data() + start;
-  const auto encode = [&at](char byte) {
-    const EncodedGlyph& glyph = glyphs[static_cast<std::uint8_t>(byte)];
-    std::memcpy(at, glyph.bytes.data(), maxUtf8Length);
-    at += glyph.length;
-  };
-  std::size_t from = 0;
-  // Eight printable ASCII bytes, their own glyphs, are copied as they are.
-  for (; from + wordBytes <= bytes.size(); from += wordBytes) {
-    if (isPrintableAscii(wordAt(bytes.data() + from))) {
-      std::memcpy(at, bytes.data() + from, wordBytes);
-      at += wordBytes;
-    } else {
-      for (std::size_t i = 0; i < wordBytes; ++i) encode(bytes[from + i]);
-    }
-  }
-  for (; from < bytes.size(); ++from) encode(bytes[from]);
-  out.resize(static_cast<std::size_t>(at - out.data()));
 }
 
 std::optional<std::string> cp437FromUtf8(std::string_view text) {

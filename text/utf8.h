@@ -21,9 +21,6 @@ Utf8Lead utf8Lead(std::uint8_t lead);
 void appendUtf8(std::string& out, char32_t character);
 // Every byte as its CP437 glyph (glyphOf): control bytes as their pictures, 0x00 as a blank.
 std::string utf8FromCp437(std::string_view bytes);
-void appendUtf8FromCp437(std::string& out, std::string_view bytes);
-// The CP437 text is printable ASCII only, its own UTF-8: utf8FromCp437 would give it unchanged.
-bool isOwnUtf8(std::string_view bytes);
 // The CP437 bytes whose glyphs the UTF-8 text shows, so that what utf8FromCp437 gives comes
 // back as it was (a blank as a space; 0x00 never). Nothing for text that is not UTF-8 or holds
 // a character that is no CP437 glyph.

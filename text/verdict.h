@@ -1,7 +1,7 @@
 // A rule's verdict on a value given to it: accepted, with what is to be stored, or refused,
-// with the reason the operator is shown. The rules of both programs give one, whether the value
-// came from a screen's question or from the command line, so that the screen and the command
-// line show the same reasons.
+// with the reason: the rule the value breaks, in words. The rules of both programs give one,
+// whether the value came from a screen's question or from the command line; where the game has
+// words of its own for a refusal (ORDEDIT's field commands), its screens show those instead.
 #pragma once
 
 #include <string>

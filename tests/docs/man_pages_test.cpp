@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,9 +17,11 @@
 #include "command_line.h"
 #include "gamedir.h"
 #include "man_page.h"
+#include "monster_check.h"
 #include "monster_export.h"
 #include "ordedit_cli.h"
 #include "ordmon_cli.h"
+#include "player_check.h"
 #include "player_export.h"
 #include "pty_harness.h"
 #include "report_output.h"
@@ -131,6 +134,7 @@ struct Program {
   const char* path;  // the built program
   const cli::ProgramCommandLine* commandLine;
   Words (*exportColumns)();
+  std::span<const cli::FindingKind> findingKinds;
 };
 
 void PrintTo(const Program& program, std::ostream* out) {
@@ -138,8 +142,10 @@ void PrintTo(const Program& program, std::ostream* out) {
 }
 
 const Program programs[] = {
-    {"ordedit", "ordedit.1", ORDEDIT_PATH, &ordedit::commandLine, playerColumns},
-    {"ordmon", "ordmon.1", ORDMON_PATH, &ordmon::commandLine, monsterColumns},
+    {"ordedit", "ordedit.1", ORDEDIT_PATH, &ordedit::commandLine, playerColumns,
+     ordedit::playerFindingKinds},
+    {"ordmon", "ordmon.1", ORDMON_PATH, &ordmon::commandLine, monsterColumns,
+     ordmon::monsterFindingKinds},
 };
 
 // What a subcommand's --help lists under Options and Positionals, each as its first column
@@ -236,6 +242,26 @@ TEST_P(ManPageOfProgram, ItsExportEntryNamesTheColumnsExportPrints) {
   ASSERT_FALSE(columns.empty());
   EXPECT_TRUE(named == columns) << program.page << " names the columns\n  " << shown(named)
                                 << "\nexport prints\n  " << shown(columns);
+}
+
+// The check entry names every kind of finding the check reports, in bold and in the order of
+// the check's table, so that a script can rely on the names; it sets nothing else in bold but
+// options and the keys of the JSON objects.
+TEST_P(ManPageOfProgram, ItsCheckEntryNamesEveryKindOfFinding) {
+  const Program& program = GetParam();
+  const docs_test::ManPage page(pagePath(program.page));
+  const auto entries = page.entries("SUBCOMMANDS");
+  const docs_test::Entry* entry = entryNamed(entries, "check");
+  ASSERT_NE(entry, nullptr) << program.page << " has no check entry";
+  const Words jsonKeys{"file", "line", "entry", "record", "finding", "message", "causedBy"};
+  Words named;
+  for (const std::string& word : docs_test::boldWords(entry->body))
+    if (!word.starts_with("-") && std::ranges::find(jsonKeys, word) == jsonKeys.end())
+      named.push_back(word);
+  Words kinds;
+  for (const cli::FindingKind& kind : program.findingKinds) kinds.emplace_back(kind.name);
+  EXPECT_TRUE(named == kinds) << program.page << " names the findings\n  " << shown(named)
+                              << "\ncheck reports\n  " << shown(kinds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Docs, ManPageOfProgram, testing::ValuesIn(programs),

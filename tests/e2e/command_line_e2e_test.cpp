@@ -59,6 +59,9 @@ void expectRun(const ArgumentCase& c, const fs::path& directory) {
     EXPECT_NE(run.err.find(c.err), std::string::npos) << shown << "\n" << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
   }
+  // A refused command line is told in the program's words, never in the parser library's.
+  for (const char* parserWords : {"not expected", "required", "At Most", "not in range", "Value "})
+    EXPECT_EQ(run.err.find(parserWords), std::string::npos) << shown << "\n" << run.err;
 }
 
 // How a case gives an option of a subcommand, and a way of giving it that the command line
@@ -81,14 +84,22 @@ OptionUse useOf(cli::SubcommandOption option) {
       return {{"--dry-run"}};
     case SubcommandOption::keep:
       return {{"--keep", "3"}, {"--keep", "0"}, "--keep"};
+    case SubcommandOption::keepDays:
+      return {{"--keep-days", "0"}, {"--keep-days", "3661"}, "--keep-days"};
     case SubcommandOption::when:
       return {{"2024"}, {"2024", "2025"}, "2025", true};
+    case SubcommandOption::whenPair:
+      return {{"2024", "2025"}, {"2024", "2025", "2026"}, "2026", true};
     case SubcommandOption::arguments:
       return {{"Gandalf", "kills=12"}, {}, {}, true};
     case SubcommandOption::force:
       return {{"--force"}};
     case SubcommandOption::discard:
       return {{"--discard"}};
+    case SubcommandOption::file:
+      return {{"players.csv"}, {"one.csv", "two.csv"}, "two.csv", true};
+    case SubcommandOption::spreadsheet:
+      return {{"--spreadsheet"}};
   }
   return {};
 }
@@ -143,16 +154,45 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"--version", "extra"}, 2, "", "extra"},
       {e, {"--help", "--version"}, 2, "", "--help and --version"},
       {e, {"nosuch"}, 2, "", "nosuch"},
-      {e, {"--keep", "0"}, 2, "", "--keep"},
-      {e, {"--game"}, 2, "", "--game"},
+      {e, {"--keep", "0"}, 2, "", "ordedit: --keep takes a whole number from 1 to 999, not \"0\""},
+      {e, {"--keep", "x"}, 2, "", "--keep takes a whole number from 1 to 999, not \"x\""},
+      {e, {"--game"}, 2, "", "ordedit: --game needs a directory after it (try ordedit --help)"},
+      {e, {"--game", "info.dat"}, 2, "", "--game info.dat: not a directory"},
+      {e,
+       {"-x"},
+       2,
+       "",
+       "ordedit: no option -x; it takes --help, --game, --version, --keep, --keep-days"},
+      {m, {"--keep", "2", "--keep", "3"}, 2, "", "ordmon: --keep is given more than once"},
+      {m,
+       {"nosuch"},
+       2,
+       "",
+       "ordmon: no subcommand \"nosuch\"; the subcommands are check, export, set, diff, import,"},
       {m, {"--help"}, 0, "Usage: ordmon [OPTIONS] [SUBCOMMAND]", ""},
       // check
       {e, {"check"}, 0, "check: no findings in namelist.dat and players.dat\n", ""},
       {e, {"check", "--json"}, 0, "", ""},
       {e, {"check", "--game", "game"}, 0, "check: no findings", ""},
       {e, {"--game", "game/", "check"}, 0, "check: no findings", ""},
-      {e, {"check", "--game", "nowhere"}, 2, "", "nowhere"},
-      {e, {"check", "extra"}, 2, "", "extra"},
+      {e, {"check", "--game", "nowhere"}, 2, "", "--game nowhere: no such directory"},
+      {e,
+       {"check", "extra"},
+       2,
+       "",
+       "ordedit check: \"extra\" is one argument too many; it takes none"},
+      {e, {"check", "--output", ""}, 2, "", "--output takes a file name, or - for standard output"},
+      {e, {"check", "--output", "-"}, 0, "check: no findings", ""},
+      {e,
+       {"check", "--output", "a", "--output", "b"},
+       2,
+       "",
+       "ordedit check: --output is given more than once (try ordedit check --help)\n"},
+      {e,
+       {"check", "--jsonx"},
+       2,
+       "",
+       "ordedit check: no option --jsonx; it takes --help, --game, --json, --output"},
       {e, {"check", "--dry-run"}, 2, "", "--dry-run"},
       {e, {"check", "--help"}, 0, "Report inconsistencies", ""},
       {m, {"check"}, 0, "check: no findings in monsters.1 to monsters.12\n", ""},
@@ -170,7 +210,11 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"export", "--json"}, 0, "{\"level\":1,\"number\":1,\"name\":\"Goblin\"}\n", ""},
       // set: refusals and dry runs write nothing
       {e, {"set"}, 2, "", "alias"},
-      {e, {"set", "Gandalf", "kills=1000"}, 1, "", "kills: Invalid data"},
+      {e,
+       {"set", "Gandalf", "kills=1000"},
+       1,
+       "",
+       "ordedit set: kills: Choose a number from 0 to 999.\n"},
       {e, {"set", "Gandalf", "kills=12", "--dry-run"}, 0, "players.dat record 1 (dry run", ""},
       {e,
        {"set", "Saruman", "kills=12"},
@@ -181,18 +225,37 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {m, {"set", "1", "delete", "1"}, 1, "", "at least one monster"},
       {m, {"set", "13", "add", "Orc"}, 2, "", "No level 13"},
       {m, {"set", "2", "add", "Orc", "--dry-run"}, 0, "monsters.2 before:\n  1: Goblin\n", ""},
+      // after "--" every argument is a value, for the positional that has room for it
+      {m, {"set", "--dry-run", "2", "add", "--", "-dash", "--keep"}, 0, "monsters.2 before:", ""},
+      {e, {"set", "--dry-run", "--", "Gandalf", "kills=12"}, 0, "players.dat record 1 (dry", ""},
+      {e, {"--game", "--", "check"}, 2, "", "--game"},  // "--" as an option's value
+      {e, {"check", "--", "extra"}, 2, "", "ordedit check: \"extra\" is one argument too many; it"},
+      {m, {"restore", "--dry-run", "one", "--", "two"}, 2, "", "\"two\" is one argument too many"},
+      // import: FILE is needed, and read by the rules export writes by
+      {e, {"import"}, 2, "", "ordedit import: give the FILE to read, or - for standard input"},
+      {m, {"import", "--dry-run", "--", "no-such.csv"}, 2, "", "File not found: no-such.csv"},
+      {e, {"import", "--json", "--spreadsheet", "players.csv"}, 2, "", "--spreadsheet is for CSV"},
+      {e, {"export", "--json", "--spreadsheet"}, 2, "", "--spreadsheet is for CSV"},
       // backups and restore, with no generation yet
       {e, {"backups"}, 0, "No backup generations in game/backups\n", ""},
       {m, {"backups", "--json"}, 0, "", ""},
       {e, {"restore"}, 2, "", "No backup generations"},
       {m, {"restore", "--dry-run", "2024"}, 2, "", "No backup generations"},
-      {e, {"restore", "one", "two"}, 2, "", "two"},
+      {e, {"restore", "one", "two"}, 2, "", "ordedit restore: \"two\" is one argument too many"},
+      {e, {"diff"}, 2, "", "ordedit diff: No backup generations\n"},
+      {m, {"diff", "--json", "2024", "2025"}, 2, "", "No backup generations"},
       {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
+      {e,
+       {"--keep-days", "-1"},
+       2,
+       "",
+       "--keep-days takes a whole number from 0 to 3660, not \"-1\""},
   };
   for (const ArgumentCase& c : cases) expectRun(c, game.root());
   for (const ArgumentCase& c : casesOfTheTable(e, ordedit::commandLine)) expectRun(c, game.root());
   for (const ArgumentCase& c : casesOfTheTable(m, ordmon::commandLine)) expectRun(c, game.root());
-  // Nothing was written but the output of the runs.
+  // Nothing was written but the output of the runs: none to a file named "-".
+  EXPECT_FALSE(fs::exists(game.root() / "-"));
   EXPECT_FALSE(game.exists("backups"));
   EXPECT_FALSE(game.exists("namelist.fbl"));
 }
@@ -230,6 +293,29 @@ TEST(CommandLineE2ETest, ASetReportsAFailedBackupCopyOnStandardErrorAndSaves) {
       << run.err;
   EXPECT_TRUE(game.exists("players.fbl"));
   EXPECT_EQ(game.read("players.dat").substr(89, 3), "12 ");
+}
+
+// What export prints, given straight back to import on standard input, changes nothing and
+// writes nothing; an edited row goes through the rules and is saved after a backup.
+TEST(CommandLineE2ETest, AnExportPipedBackIntoImport) {
+  const CleanGame game;
+  for (const std::string& program : {ordeditPath, ordmonPath}) {
+    const auto run =
+        e2e::runPiped("/bin/sh", {"-c", "\"$0\" export | \"$0\" import -", program}, game.root());
+    EXPECT_EQ(run.status.code, 0) << program << ": " << run.err;
+    EXPECT_NE(run.out.find("nothing to change"), std::string::npos) << run.out;
+  }
+  EXPECT_FALSE(game.exists("backups"));
+  const auto edited =
+      e2e::runPiped("/bin/sh",
+                    {"-c",
+                     "\"$0\" export --spreadsheet | sed 's/Goblin/Orc/' | \"$0\" import "
+                     "--spreadsheet -",
+                     ordmonPath},
+                    game.root());
+  EXPECT_EQ(edited.status.code, 0) << edited.err;
+  EXPECT_EQ(game.read("monsters.7"), " 1 \r\nOrc\r\n");
+  EXPECT_TRUE(game.exists("backups"));
 }
 
 TEST(CommandLineE2ETest, TheInteractiveStartRunsOnTheGameThatGameNames) {

@@ -661,9 +661,25 @@ void swapForever(const Ground& ground) {
 
 constexpr int swapRounds = 50;
 
-Row restoreRacesASwap() {
+// Root's earlier run made a generation, named here to be found again.
+void nameRootsGeneration(const Ground& g) {
+  const Ended made = runProgram(editorWrites(rootUser));
+  ASSERT_EQ(made.code, 0) << made.output;
+  std::vector<fs::path> generations;
+  for (const auto& entry : fs::directory_iterator(g.in("backups")))
+    if (entry.path().filename().string().front() != '.') generations.push_back(entry.path());
+  ASSERT_EQ(generations.size(), 1u);
+  fs::rename(generations.front(), g.in("backups/2001-01-01T00-00-00"));
+}
+
+// Root's `run` of that generation, again and again, while the attacker swaps its namelist.dat
+// with a link to the secret: `leaked` tells a run that showed the secret or put it back, and
+// no run may. Each run is followed by `between` when there is one.
+Row racesASwap(const std::string& name, Invocation run,
+               const std::function<bool(const Ground&, const Ended&)>& leaked,
+               const std::optional<Invocation>& between) {
   auto secretSeen = std::make_shared<int>(0);
-  Row row{.name = "RestoreAsRootWhileTheAttackerSwapsAGenerationFileWithALinkToTheSecret",
+  Row row{.name = name,
           .named = "",
           .plant = {},
           .runs = {},
@@ -671,15 +687,7 @@ Row restoreRacesASwap() {
           .prepare =
               [secretSeen](const Ground& g) {
                 *secretSeen = 0;
-                // Root's earlier run made a generation, named here to be found again.
-                const Ended made = runProgram(editorWrites(rootUser));
-                ASSERT_EQ(made.code, 0) << made.output;
-                std::vector<fs::path> generations;
-                for (const auto& entry : fs::directory_iterator(g.in("backups")))
-                  if (entry.path().filename().string().front() != '.')
-                    generations.push_back(entry.path());
-                ASSERT_EQ(generations.size(), 1u);
-                fs::rename(generations.front(), g.in("backups/2001-01-01T00-00-00"));
+                nameRootsGeneration(g);
               },
           .beside = {.as = attacker, .body = swapForever, .ends = false},
           .oneGround = true,
@@ -687,26 +695,45 @@ Row restoreRacesASwap() {
               [secretSeen](const Ground&, const Ended& swapper) {
                 EXPECT_EQ(swapper.signal, SIGKILL)
                     << "the swap loop ended early: " << swapper.output;
-                EXPECT_EQ(*secretSeen, 0) << "namelist.dat held root's secret after " << *secretSeen
-                                          << " of " << swapRounds << " restores";
+                EXPECT_EQ(*secretSeen, 0) << "root's secret showed after " << *secretSeen << " of "
+                                          << swapRounds << " runs";
               }};
-  Invocation restore{
-      .program = Program::ordedit,
-      .arguments = {"restore", "--keep", "999", "2001-01-01T00-00-00"},
-      .as = rootUser,
-      .names = false,
-      .then = [secretSeen](const Ground& g, const Ended&) {
-        if (readAll(g.in("namelist.dat")).find("Keeper Of Secrets") != std::string::npos)
-          ++*secretSeen;
-      }};
+  run.as = rootUser;
+  run.names = false;
+  run.then = [secretSeen, leaked](const Ground& g, const Ended& ended) {
+    if (leaked(g, ended)) ++*secretSeen;
+  };
+  for (int round = 0; round < swapRounds; ++round) {
+    row.runs.push_back(run);
+    if (between) row.runs.push_back(*between);
+  }
+  return row;
+}
+
+constexpr const char* secretWords = "Keeper Of Secrets";
+
+Row restoreRacesASwap() {
   Invocation write = editorWrites(rootUser);
   write.arguments.insert(write.arguments.begin() + 1, {"--keep", "999"});
   write.names = false;
-  for (int round = 0; round < swapRounds; ++round) {
-    row.runs.push_back(restore);
-    row.runs.push_back(write);
-  }
-  return row;
+  return racesASwap(
+      "RestoreAsRootWhileTheAttackerSwapsAGenerationFileWithALinkToTheSecret",
+      {.program = Program::ordedit,
+       .arguments = {"restore", "--keep", "999", "2001-01-01T00-00-00"}},
+      [](const Ground& g, const Ended&) {
+        return readAll(g.in("namelist.dat")).find(secretWords) != std::string::npos;
+      },
+      write);
+}
+
+Row diffRacesASwap() {
+  return racesASwap(
+      "DiffAsRootWhileTheAttackerSwapsAGenerationFileWithALinkToTheSecret",
+      {.program = Program::ordedit, .arguments = {"diff", "2001-01-01T00-00-00"}},
+      [](const Ground&, const Ended& ended) {
+        return ended.output.find(secretWords) != std::string::npos;
+      },
+      std::nullopt);
 }
 
 std::vector<Row> rows() {
@@ -734,6 +761,7 @@ std::vector<Row> rows() {
            },
        .runs = {reads(Program::ordedit, "backups"),
                 {.program = Program::ordedit, .arguments = {"restore", "2001-01-01"}},
+                {.program = Program::ordmon, .arguments = {"diff", "2001-01-01"}},
                 withKeepOne(editorWrites())}},
 
       // The journal's, the lock's and the data files' names.
@@ -920,8 +948,9 @@ std::vector<Row> rows() {
           },
           [](const Ground& g) { plantLink(g.out("secret"), g.in("notes")); }, rootUser),
 
-      // A generation's file swapped with a link while root restores it, again and again.
+      // A generation's file swapped with a link while root restores or diffs it, again and again.
       restoreRacesASwap(),
+      diffRacesASwap(),
   };
   return table;
 }

@@ -163,11 +163,12 @@ void saveMonsterLevel(const Arguments& arguments) {
   if (saved.failure) throw *saved.failure;
 }
 
-// A start's backups: the copies beside the files and the generation, NUMBER generations kept.
+// A start's backups: the copies beside the files and the generation, the newest NUMBER
+// generations kept (none for their day).
 void backUpPlayersAtStart(const Arguments& arguments) {
   const storage::GameDirectory game(arguments.prefix);
   ordFaultArm(1);
-  const auto report = ordedit::backUpPlayerFiles(game, arguments.number);
+  const auto report = ordedit::backUpPlayerFiles(game, {arguments.number, 0});
   ordFaultArm(0);
   for (const std::string& line : report.lines) std::printf("report: %s\n", line.c_str());
 }
@@ -175,7 +176,7 @@ void backUpPlayersAtStart(const Arguments& arguments) {
 void backUpLevelsAtStart(const Arguments& arguments) {
   const storage::GameDirectory game(arguments.prefix);
   ordFaultArm(1);
-  const auto report = ordmon::backUpLevelFiles(game, arguments.number);
+  const auto report = ordmon::backUpLevelFiles(game, {arguments.number, 0});
   ordFaultArm(0);
   for (const std::string& line : report.lines) std::printf("report: %s\n", line.c_str());
 }

@@ -148,7 +148,7 @@ TEST(LevelMergeSessionTest, ASetBetweenTheKeysAndTheOperatorsChangesAreAllSaved)
       << shownAfterSave;
 
   cli::ReportOutput output((game.root() / "check.txt").string());
-  cli::FindingReport report(output, false);
+  cli::FindingReport report(output, false, ordmon::monsterFindingKinds);
   ordmon::checkLevelFiles(storage::GameDirectory(game.prefix()), report);
   EXPECT_EQ(report.finish("monsters.1 to monsters.12"), 0) << game.read("../check.txt");
 }

@@ -37,7 +37,7 @@ class MonsterReportsTest : public ::testing::Test {
   std::vector<Found> check() {
     {
       cli::ReportOutput output(reportPath());
-      cli::FindingReport report(output, true);
+      cli::FindingReport report(output, true, ordmon::monsterFindingKinds);
       ordmon::checkLevelFiles(storage::GameDirectory(dir.prefix()), report);
       report.finish("");
     }
@@ -46,6 +46,10 @@ class MonsterReportsTest : public ::testing::Test {
     for (std::string line; std::getline(lines, line);) {
       const auto object = nlohmann::json::parse(line);
       const bool hasLine = object.contains("line");
+      EXPECT_NE(std::ranges::find(ordmon::monsterFindingKinds, object["finding"].get<std::string>(),
+                                  &cli::FindingKind::name),
+                ordmon::monsterFindingKinds.end())
+          << line;
       found.emplace_back(object["file"], hasLine ? "line" : "",
                          hasLine ? object["line"].get<long>() : 0, object["finding"]);
     }
@@ -53,9 +57,14 @@ class MonsterReportsTest : public ::testing::Test {
   }
 };
 
+// One finding for each cause: a count line that is no number is not a count mismatch as well,
+// and a count above 60 is not also a list of too many names.
 TEST_F(MonsterReportsTest, EachFindingFromALevelFileOfItsOwn) {
-  std::string sixtyOne = " 61 \r\n";
-  for (int i = 1; i <= 61; ++i) sixtyOne += "M" + std::to_string(i) + "\r\n";
+  const auto names = [](int count) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i) lines += "M" + std::to_string(i) + "\r\n";
+    return lines;
+  };
   struct Case {
     const char* what;
     std::string bytes;  // of monsters.5; "-": the file is missing
@@ -70,11 +79,19 @@ TEST_F(MonsterReportsTest, EachFindingFromALevelFileOfItsOwn) {
       {"a comma splits a name",
        " 2 \r\nBig, Bad Wolf\r\nOrc\r\n",
        {{f, "line", 1, "count-mismatch"}}},
+      {"a line feed alone joins two names",
+       " 3 \r\nA\nB\r\nC\r\n",
+       {{f, "line", 1, "count-mismatch"}}},
       {"an empty name", " 3 \r\nA\r\n\r\nC\r\n", {{f, "line", 3, "empty-name"}}},
-      {"more than 60",
-       sixtyOne,
-       {{f, "line", 1, "too-many-monsters"}, {f, "", 0, "too-many-names"}}},
+      {"a control byte in a name", " 2 \r\nA\r\nB\x1b[2J\r\n", {{f, "line", 3, "control-byte"}}},
+      {"a count above 60, with as many names",
+       " 61 \r\n" + names(61),
+       {{f, "line", 1, "too-many-monsters"}}},
+      {"more than 60 names", " 60 \r\n" + names(61), {{f, "", 0, "too-many-names"}}},
+      {"a count line of letters", "abc\r\nGoblin\r\n", {{f, "line", 1, "count-line"}}},
+      {"a count line that reads as its names", "2x\r\nA\r\nB\r\n", {{f, "line", 1, "count-line"}}},
       {"no count line", "", {{f, "line", 1, "count-line"}}},
+      {"a count beyond single precision", "1E39\r\nA\r\n", {{f, "line", 1, "count-line"}}},
       {"missing", "-", {{f, "", 0, "missing-level"}}},
   };
   for (const Case& c : cases) {
@@ -82,6 +99,31 @@ TEST_F(MonsterReportsTest, EachFindingFromALevelFileOfItsOwn) {
     if (c.bytes != "-") dir.write(f, c.bytes);
     EXPECT_EQ(check(), c.expected) << c.what;
   }
+}
+
+TEST_F(MonsterReportsTest, TheTextFormSaysTheCauseAndWhatTheEditorDoesInWholeWords) {
+  dir.write("monsters.2", "abc\r\nGoblin\r\n");
+  dir.write("monsters.3", " 3 \r\nA\r\n");
+  dir.write("monsters.4", " 1 \r\nBig, Bad Wolf\r\n");
+  dir.write("monsters.5", "99x\r\nA\r\n");
+  {
+    cli::ReportOutput output(reportPath());
+    cli::FindingReport report(output, false, ordmon::monsterFindingKinds);
+    ordmon::checkLevelFiles(storage::GameDirectory(dir.prefix()), report);
+    EXPECT_EQ(report.finish("monsters.1 to monsters.12"), cli::checkFoundStatus);
+  }
+  EXPECT_EQ(readReport(),
+            "monsters.2 line 1: the count line \"abc\" is not a number; the editor reads it as 0, "
+            "but the file holds 1 name: the names after the counted ones are lost on the next "
+            "save\n"
+            "monsters.3 line 1: the count line says 3 but the file holds 1 name; the editor stops "
+            "with Input past end of file\n"
+            "monsters.4 line 1: the count line says 1 but the file holds 2 names (line 2 holds a "
+            "comma, which makes two names of it); the names after the counted ones are lost on "
+            "the next save\n"
+            "monsters.5 line 1: the count line \"99x\" is not a number; the editor reads it as "
+            "99, more than 60, and refuses the file\n"
+            "check: 4 findings in monsters.1 to monsters.12\n");
 }
 
 TEST_F(MonsterReportsTest, ExportReadsBackNameByName) {

@@ -174,6 +174,54 @@ TEST_F(MonsterSetTest, EveryRefusalIsNamedAndNothingIsWritten) {
   EXPECT_FALSE(dir.exists("backups"));
 }
 
+// A name is taken exactly when the editor's question could have given it: typed as it is, its
+// line read as one item gives back this very name. Every name taken reads back from the saved
+// level as it was given.
+TEST_F(MonsterSetTest, ANameIsTakenWhenTheEditorsQuestionCouldHaveGivenIt) {
+  struct Case {
+    std::string operation;  // add, or rename of entry 1
+    std::string name;       // in UTF-8
+    std::string refusal;    // a part of the refusal; empty: taken
+  };
+  const std::string smile = "\xe2\x98\xba";  // the glyph of the CP437 byte 1
+  const Case cases[] = {
+      {"add", "Sea Serpent", ""},
+      {"add", "b\"x", ""},  // a double quote inside a name typed bare is kept
+      {"add", "\"", "begins with a double quote"},
+      {"add", "\"Orc\"", "begins with a double quote"},
+      {"add", "b,\"x", "holds a comma"},
+      {"rename", "Orc, Jr", "holds a comma"},
+      {"add", " Imp", "begins with a space"},
+      {"rename", "Imp ", "ends with a space"},
+      {"add", smile + "Imp", "control character"},
+      {"rename", "Fifteen letter!", ""},
+      {"rename", "Sixteen letters!", "1 to 15 characters"},
+      {"add", "Sixteen letters!", ""},  // the add question has no such bound
+      {"add", std::string(255, 'x'), ""},
+      {"add", std::string(256, 'x'), "longer than the 255 characters"},
+      {"rename", "`4Vampire`0", ""},  // colour codes count as typed
+      {"rename", "`1`2`3`4`5`6`7`8", "1 to 15 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation + " " + testing::PrintToString(c.name));
+    dir.write("monsters.3", level3);
+    const std::vector<std::string> arguments =
+        c.operation == "add" ? std::vector<std::string>{"3", "add", c.name}
+                             : std::vector<std::string>{"3", "rename", "1", c.name};
+    const Run result = run(arguments);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_NE(result.errors.find(c.refusal), std::string::npos) << result.errors;
+      EXPECT_EQ(dir.read("monsters.3"), level3);
+      continue;
+    }
+    EXPECT_EQ(result.status, 0) << result.errors;
+    const ordmon::LoadedLevel saved = ordmon::loadLevel(storage::GameDirectory(dir.prefix()), 3);
+    const std::vector<std::string> names = namesOf(saved.names);
+    EXPECT_EQ(c.operation == "add" ? names.back() : names.front(), c.name);
+  }
+}
+
 TEST_F(MonsterSetTest, ArgumentsThatAreNoChangeAreErrors) {
   const std::vector<std::string> cases[] = {
       {"3"},        {"13", "add", "Ogre"}, {"03", "add", "Ogre"}, {"3", "frob", "1"},

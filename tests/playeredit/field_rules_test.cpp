@@ -67,14 +67,21 @@ TEST(FieldRules, AnswersAreStoredInTheFieldsFormOrRefusedWithTheReason) {
     std::optional<std::string> hitPoints = std::nullopt;
     PlayerRecord player = atLevel(" 1");
   };
+  // The rule in full, as the command line says it; the screens show the game's own words.
   const std::string yesOrNo = "Choose Y or N.";
-  const std::string flirt = "Invalid data. Please choose a number between 1 and 6.";
-  const std::string upTo999 = "Invalid data. Please choose a number between 0 and 999.";
-  const std::string badCode = "The escape code is invalid. Only 1's and 0's.";
-  const std::string tryAgain = "Invalid data. Please try again.";
-  const std::string closet = "Invalid data. Please choose a number between 0 and 25";
-  const std::string money = "Invalid data. Please choose a number between 0 and  ";
-  const std::string experience = "Invalid data. Please choose a number between 1 and 99999999.";
+  const std::string flirt = "Choose a number from 1 to 6.";
+  const std::string upTo999 = "Choose a number from 0 to 999.";
+  const std::string badCode = "Give exactly 4 characters, each 0 or 1.";
+  const std::string letter = "Give one letter from a to l (it is stored in upper case).";
+  const std::string closet = "Choose a number from 0 to 25.";
+  const std::string experience = "Choose a number from 1 to 99999999.";
+  const auto money = [](const std::string& limit, const std::string& level) {
+    return "Choose a number from 0 to " + limit + " (the amount held and the allowance of level " +
+           level + ").";
+  };
+  const auto wider = [](const std::string& text, const std::string& width) {
+    return "Stored as \"" + text + "\", it would not fit the field's " + width + ".";
+  };
   const Case cases[] = {
       // Key presses: the display value asked for.
       {"canAttemptEscape", {"N"}, "N", ""},
@@ -92,14 +99,15 @@ TEST(FieldRules, AnswersAreStoredInTheFieldsFormOrRefusedWithTheReason) {
       {"nextFlirtLevel", {"", 3}, "3", ""},
       {"nextFlirtLevel", {"", 0}, "", flirt},
       {"nextFlirtLevel", {"", 7}, "", flirt},
-      {"nextFlirtLevel", {"", 2.5}, "", flirt},
+      {"nextFlirtLevel", {"", 2.5}, "", wider("2.5", "1 character")},
       {"bedpostNotches", {"", 2.5}, "2.5", ""},
       {"bedpostNotches", {"", 1000}, "", upTo999},
       {"daysSinceLastPlay", {"", 9}, "9", ""},
-      {"daysSinceLastPlay", {"", 10}, "", "Invalid data. Please choose a number between 0 and 9."},
+      {"daysSinceLastPlay", {"", 10}, "", "Choose a number from 0 to 9."},
       {"guessedCodesCount", {"", 999}, "999", ""},
       {"kills", {"", 45}, "45", ""},
       {"kills", {"", -1}, "", upTo999},
+      {"kills", {"", 1.25}, "", wider("1.25", "3 characters")},
       // Texts.
       {"escapeCode", {"0101"}, "0101", ""},
       {"escapeCode", {"012"}, "", badCode},
@@ -107,35 +115,47 @@ TEST(FieldRules, AnswersAreStoredInTheFieldsFormOrRefusedWithTheReason) {
       {"escapeCode", {""}, "", badCode},
       {"weapon", {"c"}, "C", ""},
       {"defense", {"l"}, "L", ""},
-      {"weapon", {"C"}, "", tryAgain},
-      {"weapon", {"m"}, "", tryAgain},
-      {"defense", {"b2"}, "", tryAgain},
+      {"weapon", {"C"}, "", letter},
+      {"weapon", {"m"}, "", letter},
+      {"defense", {"b2"}, "", letter},
       {"guardName", {"Gatekeeper"}, "Gatekeeper", ""},
       {"guardName", {""}, "", ""},
-      {"guardName", {"Gatekeepers"}, "", "A guard name has at most 10 characters."},
+      {"guardName", {"Gatekeepers"}, "", "At most 10 characters fit the field."},
       // Numbers: the number text, narrowed where it is wider than the field.
       {"bribe", {"", 500}, "500", ""},
       {"bribe", {"", 12345678}, "12345678", ""},
-      {"bribe", {"", 99999999.0f}, "", "Invalid entry."},  // held as 100000000
+      {"bribe", {"", 99999999.0f}, "", "Choose a number from 0 to 99999999."},  // 100000000
       {"closetFights", {"", 5}, " 5", ""},
       {"closetFights", {"", 25}, "25", ""},
       {"closetFights", {"", 26}, "", closet},
-      {"closetFights", {"", 2.5}, "", closet},
+      {"closetFights", {"", 2.5}, "", wider("2.5", "2 characters")},
       {"playerFights", {"", 3}, "3", ""},
-      {"playerFights", {"", 4}, "", "Invalid data. Please choose a number between 0 and 3."},
+      {"playerFights", {"", 4}, "", "Choose a number from 0 to 3."},
       {"experience", {"", 500}, " 500", ""},
       {"experience", {"", 12345678}, "12345678", ""},
       {"experience", {"", 0}, "", experience},
       {"experience", {"", 99999999.0f}, "", experience},
       // Money: up to the level's allowance over the amount held.
       {"moneyOnHand", {"", 550}, " 550", ""},
-      {"moneyOnHand", {"", 551}, "", money + "550"},
+      {"moneyOnHand", {"", 551}, "", money("550", "1")},
       {"moneyInStash", {"", 450}, " 450", "", std::nullopt, atLevel(" 1", " 0")},
-      {"moneyOnHand", {"", 4001}, "", money + "4000", std::nullopt, atLevel(" 2")},
+      {"moneyOnHand", {"", 4001}, "", money("4000", "2"), std::nullopt, atLevel(" 2")},
       {"moneyOnHand", {"", 12345678}, "12345678", "", std::nullopt, atLevel("12")},
-      {"moneyOnHand", {"", 99999997.0f}, "", money + "99999996", std::nullopt, atLevel("12")},
+      {"moneyOnHand", {"", 99999997.0f}, "", money("99999996", "12"), std::nullopt, atLevel("12")},
+      // Within the limit of a hand-edited amount, but wider than the field.
+      {"moneyOnHand",
+       {"", 9e9f},
+       "",
+       wider("8.999999E+09", "8 characters"),
+       std::nullopt,
+       atLevel(" 4", " 9e9")},
       {"moneyOnHand", {"", 100}, " 100", "", std::nullopt, atLevel("13")},
-      {"moneyOnHand", {"", 101}, "", money + "100", std::nullopt, atLevel("13")},
+      {"moneyOnHand",
+       {"", 101},
+       "",
+       "Choose a number from 0 to 100 (the amount held: a level outside 1 to 12 has none).",
+       std::nullopt,
+       atLevel("13")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " " + c.answer.text + " " + std::to_string(c.answer.number));
@@ -210,9 +230,9 @@ TEST(FieldRules, AValueGivenAsTextIsStoredByTheCommandsRuleOrRefused) {
       {"closetFights", " 5 ", " 5", ""},
       {"closetFights", "", " 0", ""},
       {"closetFights", "5x", " 5", "Not a number."},
-      {"bribe", "1E40", "50", "Overflow"},
+      {"bribe", "1E40", "50", "Overflow: too large a number for the game."},
       {"bribe", "&H10", "16", ""},
-      {"experience", "0", " 10", "Invalid data. Please choose a number between 1 and 99999999."},
+      {"experience", "0", " 10", "Choose a number from 1 to 99999999."},
       {"nextFlirtLevel", "6", "6", ""},
       {"weapon", "c", "C", ""},
       {"guardName", "Gatekeeper", "Gatekeeper", ""},

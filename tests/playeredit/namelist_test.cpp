@@ -176,6 +176,15 @@ TEST_F(NameListTest, RewriteKeepsEverythingFromTheEndOfFileMarkOn) {
   EXPECT_EQ(list.loadedBytes, "Ann ~Annie\r\nBob ~\r\n");
 }
 
+// The game rewrote the list (not only appended to it) since it was loaded, and the new file
+// ends in a mark with lines after it: the rename goes into the fresh list, and the tail stays.
+TEST_F(NameListTest, ATailFromTheMarkOnSurvivesARenameInAListTheGameRewrote) {
+  load("Ann ~A\r\nBob ~B\r\n");
+  dir.write("namelist.dat", "Bob ~B\r\nAnn ~A\r\nCy\x1a ~C\r\nDi ~D\r\n");
+  saveAlias(1, "Annie");
+  EXPECT_EQ(dir.read("namelist.dat"), "Bob ~B\r\nAnn ~Annie\r\nCy ~\r\n\x1a ~C\r\nDi ~D\r\n");
+}
+
 TEST_F(NameListTest, EditedEntryIsFoundByItsNamesWhenTheGameMovedIt) {
   load("Ann ~A\r\nBob ~B\r\nCy ~C\r\n");
   dir.write("namelist.dat", "Bob ~B\r\nCy ~C\r\nDi ~D\r\n");

@@ -45,8 +45,8 @@ std::string recordsOf(std::initializer_list<const char*> aliases) {
   return bytes;
 }
 
-// file, place, number, kind
-using Found = std::tuple<std::string, std::string, long, std::string>;
+// file, place, number, kind, and the kind of the finding that caused it ("" for none)
+using Found = std::tuple<std::string, std::string, long, std::string, std::string>;
 
 class PlayerReportsTest : public ::testing::Test {
  protected:
@@ -57,7 +57,7 @@ class PlayerReportsTest : public ::testing::Test {
   std::vector<Found> check() {
     {
       cli::ReportOutput output(reportPath());
-      cli::FindingReport report(output, true);
+      cli::FindingReport report(output, true, ordedit::playerFindingKinds);
       ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), report);
       report.finish("");
     }
@@ -69,7 +69,12 @@ class PlayerReportsTest : public ::testing::Test {
       long number = 0;
       for (const char* key : {"line", "entry", "record"})
         if (object.contains(key)) place = key, number = object[key].get<long>();
-      found.emplace_back(object["file"], place, number, object["finding"]);
+      const std::string kind = object["finding"];
+      EXPECT_NE(std::ranges::find(ordedit::playerFindingKinds, kind, &cli::FindingKind::name),
+                ordedit::playerFindingKinds.end())
+          << line;
+      found.emplace_back(object["file"], place, number, kind,
+                         object.contains("causedBy") ? object["causedBy"]["finding"] : "");
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -103,50 +108,77 @@ TEST_F(PlayerReportsTest, EachFindingFromAFixtureOfItsOwn) {
       {"no tilde",
        names + "Cyrus\r\n",
        players,
-       {{n, "entry", 3, "alias-opens-no-record"}, {n, "line", 3, "no-tilde"}}},
+       {{n, "entry", 3, "alias-opens-no-record", "no-tilde"}, {n, "line", 3, "no-tilde", ""}}},
       {"a comma",
        "Ann ~Annie\r\nBob, Jr ~Bobby\r\n",
        players,
-       {{n, "entry", 2, "alias-opens-no-record"}, {n, "line", 2, "comma"}}},
+       {{n, "entry", 2, "alias-opens-no-record", "comma"}, {n, "line", 2, "comma", ""}}},
+      {"a comma before the tilde: the second entry has no BBS name",
+       "Ann ~Annie\r\nBob,~Bobby\r\n",
+       players,
+       {{n, "entry", 2, "alias-opens-no-record", "comma"},
+        {n, "line", 2, "comma", ""},
+        {n, "line", 2, "empty-bbs-name", "comma"}}},
       {"a leading quote",
        "Ann ~Annie\r\n\"Bob ~Bobby\"\r\n",
        players,
-       {{n, "line", 2, "leading-quote"}}},
-      {"a line feed alone",
+       {{n, "line", 2, "leading-quote", ""}}},
+      {"a line feed alone: two lines one entry, the records it meant unopened",
        "Ann ~Annie\nBob ~Bobby\r\n",
        players,
-       {{n, "entry", 1, "alias-opens-no-record"},
-        {n, "line", 1, "bare-line-feed"},
-        {p, "record", 1, "unlisted-record"},
-        {p, "record", 2, "unlisted-record"}}},
+       {{n, "entry", 1, "alias-opens-no-record", "bare-line-feed"},
+        {n, "line", 1, "bare-line-feed", ""},
+        {p, "record", 1, "unlisted-record", "bare-line-feed"},
+        {p, "record", 2, "unlisted-record", "bare-line-feed"}}},
+      {"an empty BBS name",
+       names + "~Cyrus\r\n",
+       players + recordOf("Cyrus"),
+       {{n, "line", 3, "empty-bbs-name", ""}}},
+      {"control bytes in a name and in a record's text",
+       "Ann ~Annie\r\nBob\t ~Bobby\r\n",
+       recordOf("Annie") + recordWith("Bobby", &PlayerFields::guardName, "Re\x1b[2Jx"),
+       {{n, "line", 2, "control-byte", ""}, {p, "record", 2, "control-byte", ""}}},
       {"an alias without a record",
        names + "Cy ~Cyrus\r\n",
        players,
-       {{n, "entry", 3, "alias-opens-no-record"}}},
+       {{n, "entry", 3, "alias-opens-no-record", ""}}},
       {"two entries, one record",
        names + "Anne ~ANNIE\r\n",
        players,
-       {{n, "entry", 3, "same-record"}}},
-      {"the player data ended early",
+       {{n, "entry", 3, "same-record", ""}}},
+      {"the player data ended early: the records after it and their entries",
        names,
        recordOf("Annie") + std::string(240, ' ') + recordOf("Bobby"),
-       {{n, "entry", 2, "alias-opens-no-record"},
-        {p, "record", 2, "early-end"},
-        {p, "record", 3, "unlisted-record"}}},
+       {{n, "entry", 2, "alias-opens-no-record", "early-end"},
+        {p, "record", 2, "early-end", ""},
+        {p, "record", 3, "unlisted-record", "early-end"}}},
+      {"a blank record with no player after it", names, players + std::string(240, ' '), {}},
       {"a record no entry opens",
        names,
        players + recordOf("Orphan"),
-       {{p, "record", 3, "unlisted-record"}}},
-      {"a partial last record", names, players + "Cy", {{p, "record", 3, "partial-record"}}},
-      {"51 entries", fifty, fiftyPlayers, {{n, "", 0, "too-many-entries"}}},
+       {{p, "record", 3, "unlisted-record", ""}}},
+      {"a partial last record", names, players + "Cy", {{p, "record", 3, "partial-record", ""}}},
+      {"51 entries", fifty, fiftyPlayers, {{n, "", 0, "too-many-entries", ""}}},
       {"values the edit screen's commands refuse, a deleted record's too",
        names,
        recordWith("Annie", &PlayerFields::kills, "abc") +
            recordWith("Bobby", &PlayerFields::experience, " 0") +
            recordWith("DELETED2", &PlayerFields::escapeCode, "0120"),
-       {{p, "record", 1, "refused-value"},
-        {p, "record", 2, "refused-value"},
-        {p, "record", 3, "refused-value"}}},
+       {{p, "record", 1, "refused-value", ""},
+        {p, "record", 2, "refused-value", ""},
+        {p, "record", 3, "refused-value", ""}}},
+      {"money in range but wider than its field",
+       names,
+       recordWith("Annie", &PlayerFields::moneyOnHand, " 9e9") + recordOf("Bobby"),
+       {{p, "record", 1, "refused-value", ""}}},
+      {"an alias its command refuses, in a line that reads back whole",
+       "Ann ~Annie\r\n\"Bob ~Bob, Jr\"\r\n",
+       recordOf("Annie") + recordOf("Bob, Jr"),
+       {{n, "line", 2, "leading-quote", ""}, {p, "record", 2, "refused-value", ""}}},
+      {"a level outside 1 to 12",
+       names,
+       recordWith("Annie", &PlayerFields::level, "13") + recordOf("Bobby"),
+       {{p, "record", 1, "level-out-of-range", ""}}},
       {"letters stored in upper case, as the commands store them",
        names,
        recordWith("Annie", &PlayerFields::weapon, "L") + recordOf("Bobby"),
@@ -154,7 +186,11 @@ TEST_F(PlayerReportsTest, EachFindingFromAFixtureOfItsOwn) {
       {"a status string that does not end in its bar",
        names,
        recordWith("Annie", &PlayerFields::statusString, "     10  00    0    ") + recordOf("Bobby"),
-       {{p, "record", 1, "status-shape"}}},
+       {{p, "record", 1, "status-shape", ""}}},
+      {"a status string moved on by one: the values it shifts",
+       names,
+       recordWith("Annie", &PlayerFields::statusString, "      10  00    0   ") + recordOf("Bobby"),
+       {{p, "record", 1, "status-shape", ""}, {p, "record", 1, "refused-value", "status-shape"}}},
   };
   for (const Case& c : cases) {
     dir.write("namelist.dat", c.nameList);
@@ -171,7 +207,7 @@ TEST_F(PlayerReportsTest, TheTextFormNamesTheFileThePlaceAndWhatIsWrongThenSums)
   int status = -1;
   {
     cli::ReportOutput output(reportPath());
-    cli::FindingReport report(output, false);
+    cli::FindingReport report(output, false, ordedit::playerFindingKinds);
     ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), report);
     status = report.finish("namelist.dat and players.dat");
   }
@@ -181,13 +217,72 @@ TEST_F(PlayerReportsTest, TheTextFormNamesTheFileThePlaceAndWhatIsWrongThenSums)
             "check: 1 finding in namelist.dat and players.dat\n");
 }
 
+// The blank record that ends the player data comes first, though a finding of the record before
+// it was found first, with what it hides folded into one line under it; in JSON each finding it
+// causes names it.
+TEST_F(PlayerReportsTest, ACauseComesFirstWithWhatItCausesFoldedUnderIt) {
+  dir.write("namelist.dat", "Ann ~Annie\r\nBob ~Bobby\r\nCy ~Cyrus\r\n");
+  dir.write("players.dat", recordWith("Annie", &PlayerFields::kills, "abc") +
+                               std::string(240, ' ') + recordsOf({"Bobby", "Cyrus"}));
+  const auto report = [&](bool json) {
+    cli::ReportOutput output(reportPath());
+    cli::FindingReport findings(output, json, ordedit::playerFindingKinds);
+    ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), findings);
+    EXPECT_EQ(findings.finish("namelist.dat and players.dat"), cli::checkFoundStatus);
+  };
+  report(false);
+  EXPECT_EQ(readReport(),
+            "players.dat record 2: starts with a blank or a byte above 128, which ends the player "
+            "data: the search by alias reaches no record after it\n"
+            "  and, because of it, 2 records that no name-list entry opens and 2 entries whose "
+            "alias opens no record\n"
+            "players.dat record 1: kills \"abc\" is a value its edit-screen command refuses: Not "
+            "a number.\n"
+            "check: 6 findings in namelist.dat and players.dat, 4 of them caused by others\n");
+  report(true);
+  std::istringstream lines(readReport());
+  std::vector<nlohmann::json> objects;
+  for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(objects.size(), 6u);
+  EXPECT_EQ(objects[0]["finding"], "early-end");
+  EXPECT_FALSE(objects[0].contains("causedBy"));
+  const nlohmann::json cause = {{"file", "players.dat"}, {"record", 2}, {"finding", "early-end"}};
+  for (std::size_t i = 1; i <= 4; ++i) EXPECT_EQ(objects[i]["causedBy"], cause) << objects[i];
+  EXPECT_EQ(objects[3],
+            nlohmann::json({{"file", "namelist.dat"},
+                            {"entry", 2},
+                            {"finding", "alias-opens-no-record"},
+                            {"message", "alias \"Bobby\" opens no record of players.dat"},
+                            {"causedBy", cause}}));
+  EXPECT_EQ(objects[5]["finding"], "refused-value");
+  EXPECT_FALSE(objects[5].contains("causedBy"));
+}
+
 TEST_F(PlayerReportsTest, AMissingFileIsAnErrorAndNeverCreated) {
   dir.write("namelist.dat", "Ann ~Annie\r\n");
   cli::ReportOutput output(reportPath());
-  cli::FindingReport report(output, false);
+  cli::FindingReport report(output, false, ordedit::playerFindingKinds);
   EXPECT_THROW(ordedit::checkPlayerFiles(storage::GameDirectory(dir.prefix()), report),
                base::FatalError);
   EXPECT_FALSE(dir.exists("players.dat"));
+}
+
+// When two entries open one record, its bbsName is the first one's; CSV and JSON alike.
+TEST_F(PlayerReportsTest, ExportNamesTheFirstOfTwoEntriesThatOpenOneRecord) {
+  dir.write("namelist.dat", "Bob ~Bobby\r\nAnn ~Annie\r\nAnne ~ANNIE\r\n");
+  dir.write("players.dat", recordsOf({"Annie", "Bobby"}));
+  for (const auto form : {ordedit::ExportForm::csv, ordedit::ExportForm::json}) {
+    {
+      cli::ReportOutput output(reportPath());
+      ordedit::exportPlayers(storage::GameDirectory(dir.prefix()), form, output);
+    }
+    const std::string report = readReport();
+    const std::string first = form == ordedit::ExportForm::csv
+                                  ? "\r\n1,false,Ann,Annie,"
+                                  : R"({"record":1,"deleted":false,"bbsName":"Ann",)";
+    EXPECT_NE(report.find(first), std::string::npos) << report;
+    EXPECT_EQ(report.find("Anne"), std::string::npos) << report;
+  }
 }
 
 // RFC 4180 read back: quoted fields with doubled quotes, CR LF between rows.

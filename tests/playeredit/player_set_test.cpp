@@ -72,45 +72,69 @@ class PlayerSetTest : public ::testing::Test {
   }
 };
 
-TEST_F(PlayerSetTest, ValuesAreJudgedByTheirFieldCommandsRules) {
+// Every column of export is taken back on its own terms: by its field command's rule, or only
+// as it is held; the status string once the status values are given; a column once.
+TEST_F(PlayerSetTest, ValuesAreJudgedByTheirColumnsRules) {
   struct Case {
-    std::string argument;
-    std::string refusal;  // empty: taken, and the field then holds `field`
-    std::string field;
-    std::string name = {};  // the field's export name, when `field` is not the argument's own
+    std::vector<std::string> values;
+    std::string refusal;  // empty: taken, and the field `name` then holds `field`
+    std::string field = {};
+    std::string name = {};  // the field's export name, when it is not the first value's own
   };
   const Case cases[] = {
-      {"kills=12", "", "12"},
-      {"kills=1000", "kills: Invalid data. Please choose a number between 0 and 999.", ""},
-      {"kills=twelve", "kills: Not a number.", ""},
-      {"closetFights=25", "", "25"},  // stored without its leading space, so that it fits
-      {"weapon=d", "", "D"},
-      {"weapon=D", "weapon: Invalid data. Please try again.", ""},  // typed in lower case
-      {"weapon=A", "", "A"},  // the value held: nothing to judge
-      {"escapeCode=0120", "escapeCode: The escape code is invalid. Only 1's and 0's.", ""},
-      {"guardName=Gatekeeper", "", "Gatekeeper"},
-      {"guardName=Gatekeepers", "guardName: A guard name has at most 10 characters.", ""},
-      {"aliveState=N", "", "0", "hitPoints"},  // dead: the hit points go with it
-      {"sex=F", "", "F"},
-      {"sex=f", "sex: Choose M or F.", ""},
-      {"experience=0", "experience: Invalid data. Please choose a number between 1 and 99999999.",
-       ""},
-      {"alias=Bobby", "alias: Another player already has this handle.", ""},
-      {"alias=Ann,e", "alias: A handle cannot hold a comma.", ""},
-      {"hitPoints=99", "hitPoints: no command of the edit screen changes it", ""},
-      {"hitPoints= 20", "", " 20"},            // a field no command changes, given as it is held
-      {"guardName=R\xc3\xa9x", "", "R\x82x"},  // UTF-8 in, CP437 held
-      {"guardName=\xe2\x82\xac", "guardName: holds a character that code page 437 has no glyph for",
-       ""},
+      {{"kills=12"}, "", "12"},
+      {{"kills=1000"}, "kills: Choose a number from 0 to 999."},
+      {{"kills=1.25"}, "kills: Stored as \"1.25\", it would not fit the field's 3 characters."},
+      {{"kills=twelve"}, "kills: Not a number."},
+      {{"kills=5", "kills=6"}, "kills: is given more than once"},
+      {{"closetFights=25"}, "", "25"},  // stored without its leading space, so that it fits
+      {{"weapon=d"}, "", "D"},
+      {{"weapon=D"}, "", "D"},  // as export prints it, in upper case
+      {{"weapon=A"}, "", "A"},  // the value held: nothing to judge
+      {{"defense=m"}, "defense: Give one letter from a to l (it is stored in upper case)."},
+      {{"escapeCode=0120"}, "escapeCode: Give exactly 4 characters, each 0 or 1."},
+      {{"guardName=Gatekeeper"}, "", "Gatekeeper"},
+      {{"guardName=Gatekeepers"}, "guardName: At most 10 characters fit the field."},
+      {{"aliveState=N"}, "", "0", "hitPoints"},                   // dead: the hit points go with it
+      {{"aliveState=N", "hitPoints= 20"}, "", "0", "hitPoints"},  // as exported before
+      {{"sex=F"}, "", "F"},
+      {{"sex=f"}, "sex: Choose M or F."},
+      {{"experience=0"}, "experience: Choose a number from 1 to 99999999."},
+      {{"alias=Bobby"}, "alias: Another player already has this handle."},
+      {{"alias=Ann,e"}, "alias: A handle cannot hold a comma."},
+      {{"hitPoints=99"}, "hitPoints: no command of the edit screen changes it"},
+      {{"hitPoints= 20"}, "", " 20"},  // a field no command changes, given as it is held
+      {{"timesEscaped=9"}, "timesEscaped: no command of the edit screen changes it"},
+      {{"record=1", "deleted=false", "bbsName=Ann Smith"}, "", "Annie", "alias"},
+      {{"record=2"}, "record: is the record's number in players.dat, which nothing changes"},
+      {{"deleted=true"}, "deleted: is whether the alias is DELETED2"},
+      {{"bbsName=Ann"}, "bbsName: is the real name of the player's name-list entry"},
+      // The status string as held, or as the status values given with it make it.
+      {{"statusString=     10  00    0   |", "canAttemptEscape=N"}, "", "N", "canAttemptEscape"},
+      {{"canAttemptEscape=N", "statusString=!    10  00    0   |"}, "", "N", "canAttemptEscape"},
+      {{"statusString=!    10  00    0   |"}, "statusString: is made of the status values"},
+      {{"aliveState=N", "storedAliveCharacter=^"}, "", "N", "aliveState"},
+      {{"storedAliveCharacter=#"}, "storedAliveCharacter: is the stored form of aliveState"},
+      {{"guardName=R\xc3\xa9x"}, "", "R\x82x"},  // UTF-8 in, CP437 held
+      {{"guardName=\xe2\x82\xac"},
+       "guardName: holds a character that code page 437 has no glyph for"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.argument);
+    SCOPED_TRACE(testing::PrintToString(c.values));
+    std::vector<std::string> arguments{"annie"};
+    arguments.insert(arguments.end(), c.values.begin(), c.values.end());
     const ordedit::PlayerChange change =
-        ordedit::changePlayer(storage::GameDirectory(dir.prefix()), {"annie", c.argument});
+        ordedit::changePlayer(storage::GameDirectory(dir.prefix()), arguments);
     const std::string refusal = change.refusals.empty() ? "" : change.refusals.front();
-    EXPECT_EQ(refusal, c.refusal);
-    if (!c.refusal.empty()) continue;
-    const std::string name = c.name.empty() ? c.argument.substr(0, c.argument.find('=')) : c.name;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(refusal, "");
+    } else {
+      EXPECT_TRUE(refusal.starts_with(c.refusal)) << refusal;
+      EXPECT_EQ(change.refusals.size(), 1u);
+      continue;
+    }
+    const std::string& first = c.values.front();
+    const std::string name = c.name.empty() ? first.substr(0, first.find('=')) : c.name;
     for (const auto& field : ordedit::recordFields) {
       if (field.name == name) {
         EXPECT_EQ(change.visit.edited.*field.member, c.field);
@@ -130,7 +154,6 @@ TEST_F(PlayerSetTest, ArgumentsThatNameNoPlayerOrNoFieldAreErrors) {
       {"Nobody", "kills=1"},
       {"Annie", "kills"},
       {"Annie", "nosuch=1"},
-      {"Annie", "bbsName=Ann"},  // the name list's, not the record's
   };
   for (const auto& arguments : cases) {
     EXPECT_THROW(ordedit::changePlayer(storage::GameDirectory(dir.prefix()), arguments),
@@ -154,6 +177,33 @@ TEST_F(PlayerSetTest, ADryRunShowsTheChangesAndWritesNothing) {
   EXPECT_NE(printed.find("  canAttemptEscape: \"Y\" -> \"N\"\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("  guardName: \"Rex\"\n"), std::string::npos) << printed;
   expectNothingWritten();
+}
+
+// A field that the save writes otherwise than the file holds it, though no value changed it, is
+// shown as stored and as saved: the dry run says what the save then writes.
+TEST_F(PlayerSetTest, ADryRunShowsWhatTheSaveWritesOtherwise) {
+  PlayerFields annie = playerNamed("Annie");
+  annie.closetFights = " 0";    // read as "0", written so
+  annie.statusString[0] = 'x';  // any flag but a space is "N", written "!"
+  players = playerRecordBytes(annie) + playerRecordBytes(playerNamed("Bobby"));
+  dir.write("players.dat", players);
+  std::string printed;
+  EXPECT_EQ(run({"Annie", "kills=12"}, true, &printed), 0);
+  EXPECT_NE(printed.find("  closetFights: \"0\" (stored \" 0\", saved as \"0 \")\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(
+      printed.find("  statusString: \"x    10  00    0   |\" (stored \"x    10  00    0   |\", "
+                   "saved as \"!    10  00    0   |\")\n"),
+      std::string::npos)
+      << printed;
+  expectNothingWritten();
+  // Nothing to change: nothing saved, so nothing written otherwise.
+  EXPECT_EQ(run({"Annie", "kills=7"}, true, &printed), 0);
+  EXPECT_EQ(printed.find("saved as"), std::string::npos) << printed;
+  EXPECT_EQ(run({"Annie", "kills=12"}), 0);
+  EXPECT_EQ(recordField(1, test_support::closetFightsColumns), "0 ");
+  EXPECT_EQ(recordField(1, test_support::statusColumns), "!    10  00    0   |");
 }
 
 TEST_F(PlayerSetTest, ARenameIsSavedWithItsNameListAfterTheBackups) {

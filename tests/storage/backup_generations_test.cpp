@@ -1,5 +1,6 @@
-// Backup generations: made whole, the oldest removed beyond the number kept, chosen by name,
-// and put back with the files as they were kept first.
+// Backup generations: made whole with their manifests, the oldest removed beyond the number
+// kept, listed with their kinds and the files they lack, chosen by name, and put back with the
+// files as they were kept first; a generation made before a save goes again unless kept.
 #include "backup_generations.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,12 @@ TEST_F(BackupGenerationsTest, AGenerationHoldsExactCopiesOfTheFilesThatAreThere)
   const std::string players("\x00\x1b\xff rest", 8);
   dir.write("namelist.dat", "Ann ~Annie\r\n");
   dir.write("players.dat", players);
-  const storage::Generation made = storage::makeGeneration(lock, 10);
+  const storage::Generation made =
+      storage::makeGeneration(lock, storage::GenerationKind::start, {});
   EXPECT_EQ(made.name.size(), std::string_view("2024-05-01T03-15-42").size()) << made.name;
-  ASSERT_EQ(made.files.size(), 2u);  // monsters.12 is not there
+  EXPECT_EQ(made.kind, storage::GenerationKind::start);
+  ASSERT_EQ(made.files.size(), 2u);  // monsters.12 is not there, and was not meant to be
+  EXPECT_TRUE(made.lacking.empty());
   EXPECT_EQ(made.files[1].name, "players.dat");
   EXPECT_EQ(made.files[1].size, players.size());
   EXPECT_EQ(copyIn(made, "namelist.dat"), "Ann ~Annie\r\n");
@@ -60,7 +64,7 @@ TEST_F(BackupGenerationsTest, KeepsTheNewestAndNeverTouchesWhatIsNoGeneration) {
   std::vector<std::string> names;
   for (int run = 1; run <= 4; ++run) {
     dir.write("namelist.dat", std::to_string(run) + "\r\n");
-    names.push_back(storage::makeGeneration(lock, 3).name);
+    names.push_back(storage::makeGeneration(lock, storage::GenerationKind::start, {3}).name);
   }
   const auto generations = storage::listGenerations(game, program);
   ASSERT_EQ(generations.size(), 3u);
@@ -107,41 +111,114 @@ TEST_F(BackupGenerationsTest, RestorePutsBackTheChangedFilesAfterKeepingThemAsTh
   dir.write("namelist.dat", "Ann ~Annie\r\n");
   dir.write("players.dat", std::string(240, 'p'));
   dir.write("monsters.12", " 1 \r\nOrc\r\n");
-  const storage::Generation good = storage::makeGeneration(lock, 10);
+  const storage::Generation good = storage::makeGeneration(lock, storage::GenerationKind::set, {});
   dir.write("namelist.dat", "Ann ~Wrong\r\n");
   fs::remove(dir.game() / "monsters.12");
 
   const auto steps = storage::planRestore(game, good);
   ASSERT_EQ(steps.size(), 3u);
   EXPECT_EQ(steps[0].change, storage::RestoreChange::replaced);
+  EXPECT_EQ(steps[0].bytes, "Ann ~Annie\r\n");
   EXPECT_EQ(steps[1].change, storage::RestoreChange::unchanged);
   EXPECT_EQ(steps[2].change, storage::RestoreChange::created);
   EXPECT_FALSE(steps[2].sizeNow);
   std::vector<storage::RestoreStep> changes{steps[0], steps[2]};
-  const storage::Generation before = storage::restoreGeneration(lock, good, changes, 10);
+  const storage::RestoreOutcome outcome = storage::restoreGeneration(lock, changes, {});
 
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\n");
   EXPECT_EQ(dir.read("players.dat"), std::string(240, 'p'));
   EXPECT_EQ(dir.read("monsters.12"), " 1 \r\nOrc\r\n");
-  EXPECT_EQ(copyIn(before, "namelist.dat"), "Ann ~Wrong\r\n");
-  EXPECT_EQ(before.files.size(), 2u);
+  EXPECT_FALSE(outcome.pruneFailure);
+  const auto listed = storage::listGenerations(game, program);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[1].name, outcome.before);
+  EXPECT_EQ(listed[1].kind, storage::GenerationKind::beforeRestore);
+  EXPECT_EQ(listed[1].files.size(), 2u);
+  EXPECT_TRUE(listed[1].lacking.empty());  // monsters.12 was not there to keep
+  EXPECT_EQ(copyIn(listed[1], "namelist.dat"), "Ann ~Wrong\r\n");
   for (const auto& step : storage::planRestore(game, good))
     EXPECT_EQ(step.change, storage::RestoreChange::unchanged) << step.name;
 }
 
-TEST_F(BackupGenerationsTest, TheGenerationRestoredFromIsNeverTheOneRemoved) {
-  dir.write("namelist.dat", "old\r\n");
-  const storage::Generation oldest = storage::makeGeneration(lock, 2);
-  dir.write("namelist.dat", "new\r\n");
-  storage::makeGeneration(lock, 2);
-  // Files unlike the newest generation: the restore keeps them as a third one.
-  dir.write("namelist.dat", "newer\r\n");
-  const auto steps = storage::planRestore(game, oldest);
-  storage::restoreGeneration(lock, oldest, steps, 2);
-  EXPECT_EQ(dir.read("namelist.dat"), "old\r\n");
-  const auto left = storage::listGenerations(game, program);
-  ASSERT_EQ(left.size(), 2u);
-  EXPECT_EQ(left.front().name, oldest.name);
+// The generation of a save's files stays only once the save went through: one that is not kept
+// (the save refused or failed) goes again, and no older one goes with it, since the prune waits
+// for the keep.
+TEST_F(BackupGenerationsTest, AGenerationBeforeASaveGoesAgainUnlessKept) {
+  std::vector<std::string> older;
+  for (const char* list : {"1\r\n", "2\r\n"}) {
+    dir.write("namelist.dat", list);
+    older.push_back(storage::makeGeneration(lock, storage::GenerationKind::start, {2, 0}).name);
+  }
+  const auto entries = [this] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.game() / "backups"))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  dir.write("namelist.dat", "3\r\n");
+  std::string made;
+  {
+    const storage::GenerationBeforeSave before(lock, storage::GenerationKind::set);
+    made = before.name();
+    ASSERT_NE(made, older.back());
+    const auto listed = storage::listGenerations(game, program);
+    ASSERT_EQ(listed.size(), 3u);  // whole under its name while the save runs
+    EXPECT_EQ(listed.back().kind, storage::GenerationKind::set);
+  }
+  EXPECT_EQ(entries(), older);
+
+  {
+    storage::GenerationBeforeSave before(lock, storage::GenerationKind::set);
+    EXPECT_FALSE(before.keep({2, 0}));
+    made = before.name();
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{older.back(), made}));
+  EXPECT_EQ(dir.read("backups/" + made + "/namelist.dat"), "3\r\n");
+
+  // Files as in the newest: that one stands for them, and is never the one that goes.
+  {
+    const storage::GenerationBeforeSave before(lock, storage::GenerationKind::set);
+    EXPECT_EQ(before.name(), made);
+  }
+  EXPECT_EQ(entries(), (std::vector<std::string>{older.back(), made}));
+}
+
+// A restore counts its own generation among the newest it keeps, as every run does, and the
+// generation it put back may go like any other (its bytes are the files' now); the newest of
+// an earlier day stays by the day.
+TEST_F(BackupGenerationsTest, ARestoreKeepsTheNewestWithItsOwnAmongThem) {
+  struct Case {
+    const char* what;
+    storage::KeptGenerations kept;
+    bool yesterdayKept;
+  };
+  for (const Case& c :
+       {Case{"by number alone", {1, 0}, false}, Case{"and by the day", {1, 14}, true}}) {
+    SCOPED_TRACE(c.what);
+    const test_support::GameDirectory d;
+    const storage::GameDirectory g(d.prefix());
+    const storage::GameLock l(g, program);
+    const std::string earlier = test_support::generationNameOfDaysAgo(1);
+    fs::create_directories(d.game() / "backups" / earlier);
+    d.write("backups/" + earlier + "/namelist.dat", "0\r\n");
+    d.write("namelist.dat", "1\r\n");
+    const storage::Generation first =
+        storage::makeGeneration(l, storage::GenerationKind::start, {});
+    d.write("namelist.dat", "2\r\n");
+    storage::makeGeneration(l, storage::GenerationKind::start, {});
+    d.write("namelist.dat", "3\r\n");
+    const auto steps = storage::planRestore(g, first);
+    const storage::RestoreOutcome outcome = storage::restoreGeneration(l, steps, c.kept);
+    EXPECT_EQ(d.read("namelist.dat"), "1\r\n");
+    std::vector<std::string> left;
+    for (const auto& generation : storage::listGenerations(g, program))
+      left.push_back(generation.name);
+    std::vector<std::string> expected{outcome.before};
+    if (c.yesterdayKept) expected.insert(expected.begin(), earlier);
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(d.read("backups/" + outcome.before + "/namelist.dat"), "3\r\n");
+  }
 }
 
 // In a directory shared through a group (2775), an operator whose umask is 022 still makes
@@ -151,7 +228,8 @@ TEST_F(BackupGenerationsTest, TheDirectoriesAreAsOpenAsTheGameDirectory) {
   dir.write("namelist.dat", "one\r\n");
   ASSERT_EQ(chmod(dir.game().c_str(), 02775), 0);
   const mode_t mask = umask(022);
-  const storage::Generation made = storage::makeGeneration(lock, 10);
+  const storage::Generation made =
+      storage::makeGeneration(lock, storage::GenerationKind::start, {});
   umask(mask);
   const auto modeOf = [](const fs::path& path) {
     struct stat info {};
@@ -179,7 +257,7 @@ struct TwoPrograms {
   }
   storage::Generation make(const storage::ProgramFiles& of, int keep = 10) const {
     const storage::GameLock lock(game, of);
-    return storage::makeGeneration(lock, keep);
+    return storage::makeGeneration(lock, storage::GenerationKind::start, {keep});
   }
   std::vector<std::string> namesOf(const storage::ProgramFiles& of) const {
     std::vector<std::string> names;
@@ -272,21 +350,11 @@ TEST(OwnGenerationsTest, ARestoreOfFilesAsInTheNewestKeepsNoExtraGeneration) {
   g.dir.write("namelist.dat", "Ann ~Wrong\r\n");
   const storage::Generation newest = g.make(editor);
   const storage::GameLock lock(g.game, editor);
-  const storage::Generation before =
-      storage::restoreGeneration(lock, older, storage::planRestore(g.game, older), 10);
-  EXPECT_EQ(before.name, newest.name);
+  const storage::RestoreOutcome outcome =
+      storage::restoreGeneration(lock, storage::planRestore(g.game, older), {});
+  EXPECT_EQ(outcome.before, newest.name);
   EXPECT_EQ(g.namesOf(editor), (Names{older.name, newest.name}));
   EXPECT_EQ(g.dir.read("namelist.dat"), "Ann ~Annie\r\n");
-}
-
-// The local date and time now, as generations are named.
-std::string dateTimeNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
-  return text;
 }
 
 // A new generation is listed as the newest even when an earlier one of the same second has
@@ -295,7 +363,7 @@ std::string dateTimeNow() {
 // move on to the next second before the generation is made, its name is later anyway.)
 TEST(OwnGenerationsTest, ANewGenerationIsTheNewestEvenWhereAnEarlierNameOfItsSecondIsFree) {
   const TwoPrograms g;
-  g.handMade(dateTimeNow() + ".3", {"namelist.dat"});  // the third of this second
+  g.handMade(storage::localDateTime() + ".3", {"namelist.dat"});  // the third of this second
   const storage::Generation made = g.make(editor);
   const auto listed = storage::listGenerations(g.game, editor);
   ASSERT_FALSE(listed.empty());
@@ -322,6 +390,79 @@ TEST(OwnGenerationsTest, LeftoversLoseOnlyTheRunningProgramsFiles) {
 
   const storage::Generation ownOfEditor = g.make(editor);
   EXPECT_EQ(g.entriesOf(), (Names{ownOfMonster.name, ownOfEditor.name}));
+}
+
+// A generation lists the kind its manifest names and each file the run meant to keep that it
+// does not hold as a file; one without a manifest (made before there were any) is of unknown
+// kind, and meant to hold every file of the program.
+TEST(OwnGenerationsTest, AGenerationListsItsKindAndTheFilesItLacks) {
+  const TwoPrograms g;
+  const std::string old = "2001-01-01T00-00-00";
+  g.handMade(old, {"namelist.dat"});
+  const storage::Generation made = g.make(editor);
+  fs::remove(g.dir.game() / "backups" / made.name / "players.dat");
+  fs::create_directory(g.dir.game() / "backups" / made.name / "players.dat");
+  const auto listed = storage::listGenerations(g.game, editor);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].kind, storage::GenerationKind::unknown);
+  ASSERT_EQ(listed[0].lacking.size(), 1u);
+  EXPECT_EQ(listed[0].lacking[0].name, "players.dat");
+  EXPECT_EQ(listed[0].lacking[0].found, "");
+  EXPECT_EQ(listed[1].kind, storage::GenerationKind::start);
+  ASSERT_EQ(listed[1].files.size(), 1u);
+  ASSERT_EQ(listed[1].lacking.size(), 1u);
+  EXPECT_EQ(listed[1].lacking[0].name, "players.dat");
+  EXPECT_EQ(listed[1].lacking[0].found, "a directory");
+  // A generation left with its manifest alone is still the program's, lacking both files.
+  fs::remove(g.dir.game() / "backups" / made.name / "namelist.dat");
+  EXPECT_EQ(storage::listGenerations(g.game, editor).back().lacking.size(), 2u);
+}
+
+// A manifest lies on shared ground: whatever stands at its name that is not one as written
+// makes the generation one of unknown kind, is never followed, waited on or read past its
+// bound, and goes with its generation when that is pruned.
+TEST(OwnGenerationsTest, APlantedManifestIsOfUnknownKindAndGoesWithItsGeneration) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& manifest)> plant;
+  };
+  const Case cases[] = {
+      {"garbage", [](const fs::path& m) { std::ofstream(m, std::ios::binary) << "\x01\xff\n\n"; }},
+      {"a huge sparse file",
+       [](const fs::path& m) {
+         std::ofstream(m, std::ios::binary) << "ordwick-generation 1\n";
+         fs::resize_file(m, std::uintmax_t{1} << 40);
+       }},
+      {"another program's",
+       [](const fs::path& m) {
+         std::ofstream(m, std::ios::binary) << "ordwick-generation 1\nprogram ordmon\nkind set\n";
+       }},
+      {"a FIFO", [](const fs::path& m) { ASSERT_EQ(mkfifo(m.c_str(), 0666), 0); }},
+      {"a link to a manifest",
+       [](const fs::path& m) {
+         const fs::path real = m.parent_path().parent_path().parent_path() / "manifest";
+         std::ofstream(real, std::ios::binary)
+             << "ordwick-generation 1\nprogram ordedit\nkind set\nfile namelist.dat\n";
+         fs::create_symlink(real, m);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TwoPrograms g;
+    const storage::Generation made = g.make(editor);
+    const fs::path manifest = g.dir.game() / "backups" / made.name / ".ordedit-manifest";
+    fs::remove(manifest);
+    c.plant(manifest);
+    const auto listed = storage::listGenerations(g.game, editor);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].kind, storage::GenerationKind::unknown);
+    EXPECT_EQ(listed[0].files.size(), 2u);
+    EXPECT_TRUE(listed[0].lacking.empty());
+    g.dir.write("namelist.dat", "Ann ~Other\r\n");
+    const storage::Generation next = g.make(editor, 1);
+    EXPECT_EQ(g.namesOf(editor), Names{next.name});
+    EXPECT_EQ(g.entriesOf(), Names{next.name});
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ void checkNaming(const NamingCase& row) {
   {
     const storage::LockedGame locked = storage::lockForSaving(game, ordedit::playerFiles);
     const storage::GameLock& lock = locked.lock;
-    storage::makeGeneration(lock, 10);
+    storage::makeGeneration(lock, storage::GenerationKind::start, {});
     storage::FileChange player = storage::regionChange(game, "players.dat", 0, 240, "test");
     player.after = record('b');
     storage::saveChanges(
@@ -108,8 +108,9 @@ void checkNaming(const NamingCase& row) {
     if (!before.contains(name)) made.insert(name);
   const auto normal = [](const std::string& path) { return fs::path(path).lexically_normal(); };
   std::set<std::string> expected;
-  for (const std::string& path : {at(".ordwick-lock"), at("backups"), generation,
-                                  generation + "/namelist.dat", generation + "/players.dat"})
+  for (const std::string& path :
+       {at(".ordwick-lock"), at("backups"), generation, generation + "/namelist.dat",
+        generation + "/players.dat", generation + "/.ordedit-manifest"})
     expected.insert(normal(path).string());
   EXPECT_EQ(made, expected);
 }

@@ -135,7 +135,14 @@ std::vector<ReaderCase> readerCases() {
          j.entries[0] = entry(ChangeKind::append, "namelist.dat", "", "Cy ~Cy\r\n", off_t{26});
        }),
        Outcome::taken},
-      // Names: nothing but the program's own files, each once.
+      {"the history's entries appended with the save", withFault([](Journal& j) {
+         j.entries.push_back(entry(ChangeKind::append, ".ordwick-history", "", "{}\n", off_t{0}));
+       }),
+       Outcome::taken},
+      {"the history replaced whole",
+       withFault([](Journal& j) { j.entries[0].change.name = ".ordwick-history"; }),
+       Outcome::refused, notOurs(".ordwick-history")},
+      // Names: nothing but the program's own files and the history's appends, each once.
       {"a name of another program's file", named("monsters.1"), Outcome::refused,
        notOurs("monsters.1")},
       {"a name of a file beside the program's", named("notes"), Outcome::refused, notOurs("notes")},
@@ -148,9 +155,11 @@ std::vector<ReaderCase> readerCases() {
       {"a name twice", withFault([](Journal& j) { j.entries[0].change.name = "players.dat"; }),
        Outcome::refused, "it names players.dat twice"},
       // The count of changes.
-      {"more changes than the program has files",
-       withFault([](Journal& j) { j.entries.push_back(j.entries[1]); }), Outcome::refused,
-       badCount},
+      {"more changes than the program's files and the history", withFault([](Journal& j) {
+         j.entries.push_back(j.entries[1]);
+         j.entries.push_back(j.entries[1]);
+       }),
+       Outcome::refused, badCount},
       {"no change at all", withFault([](Journal& j) { j.entries.clear(); }), Outcome::refused,
        badCount},
       // Numbers: no offset or size near what a file position can hold.

@@ -47,7 +47,7 @@ TEST(StartBackups, AGenerationSharesTheFreshBackupsBytesAndKeepsThemThroughTheNe
     dir.write("players.dat", std::string(240, 'a'));
     const storage::GameDirectory game(dir.prefix());
 
-    ASSERT_TRUE(storage::backUpAtStart(game, program, copies, 10).lines.empty());
+    ASSERT_TRUE(storage::backUpAtStart(game, program, copies, {}).lines.empty());
     const auto first = storage::listGenerations(game, program);
     ASSERT_EQ(first.size(), 1u);
     const fs::path kept = dir.game() / "backups" / first[0].name;
@@ -58,14 +58,14 @@ TEST(StartBackups, AGenerationSharesTheFreshBackupsBytesAndKeepsThemThroughTheNe
     // The next start after a change writes new backups; the kept generation is as it was.
     dir.write("namelist.dat", "Ann ~Annie\r\n");
     dir.write("players.dat", std::string(240, 'b'));
-    ASSERT_TRUE(storage::backUpAtStart(game, program, copies, 10).lines.empty());
+    ASSERT_TRUE(storage::backUpAtStart(game, program, copies, {}).lines.empty());
     EXPECT_EQ(dir.read("backups/" + first[0].name + "/namelist.dat"), "Ann ~Ann\r\n");
     EXPECT_EQ(dir.read("backups/" + first[0].name + "/players.dat"), std::string(240, 'a'));
     EXPECT_EQ(dir.read("namelist.fbl"), "Ann ~Annie\r\n");
     EXPECT_EQ(storage::listGenerations(game, program).size(), 2u);
 
     // A start with nothing changed keeps no new generation and writes nothing into the kept ones.
-    ASSERT_TRUE(storage::backUpAtStart(game, program, copies, 10).lines.empty());
+    ASSERT_TRUE(storage::backUpAtStart(game, program, copies, {}).lines.empty());
     EXPECT_EQ(storage::listGenerations(game, program).size(), 2u);
     EXPECT_EQ(dir.read("backups/" + first[0].name + "/players.dat"), std::string(240, 'a'));
   }

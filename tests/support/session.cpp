@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -77,6 +78,22 @@ std::vector<std::string> line(std::string_view text) {
   auto keys = typed(text);
   keys.emplace_back("\r");
   return keys;
+}
+
+std::string generationNameOfDaysAgo(int days) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  local.tm_mday -= days;
+  local.tm_hour = 12;
+  local.tm_min = 0;
+  local.tm_sec = 0;
+  local.tm_isdst = -1;
+  const std::time_t then = std::mktime(&local);
+  localtime_r(&then, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H-%M-%S", &local);
+  return text;
 }
 
 std::string runnableCopy(const std::string& built) {

@@ -61,6 +61,9 @@ std::vector<std::string> line(std::string_view text);
 // programs as other users too. Made once per process, removed when it ends.
 std::string runnableCopy(const std::string& built);
 
+// The name of a backup generation made at noon, local time, `days` days before today.
+std::string generationNameOfDaysAgo(int days);
+
 }  // namespace test_support
 
 // Joins key lists: line("3") + line("q"). Global, so that tests find it without a using.

@@ -1,9 +1,10 @@
-// CSV rows and the UTF-8 of CP437 text, which the exports are written in.
+// CSV rows of CP437 texts and the UTF-8 of CP437 text, which the exports are written in.
 #include "csv.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "utf8.h"
@@ -20,12 +21,15 @@ TEST(CsvTest, FieldsAreQuotedOnlyWhenTheyMustBe) {
       {{"a,b"}, "\"a,b\"\r\n"},
       {{"say \"hi\""}, "\"say \"\"hi\"\"\"\r\n"},
       {{"\"", "x"}, "\"\"\"\",x\r\n"},
-      {{"line\rbreak", "line\nfeed", "both\r\n"},
-       "\"line\rbreak\",\"line\nfeed\",\"both\r\n\"\r\n"},
+      // A CR or an LF of a text is its glyph, no line end: it needs no quotes.
+      {{"line\rbreak", "line\nfeed"},
+       "line\xe2\x99\xaa"
+       "break,line\xe2\x97\x99"
+       "feed\r\n"},
       {{" leading", "trailing "}, " leading,trailing \r\n"},
-      // CP437 above 127 arrives as UTF-8, which needs no quotes.
-      {{text::utf8FromCp437("\x82t\xe9")}, "\xc3\xa9t\xce\x98\r\n"},
-      {{text::utf8FromCp437("`2Bo\x81, Jr")}, "\"`2Bo\xc3\xbc, Jr\"\r\n"},
+      // CP437 above 127 becomes UTF-8, which needs no quotes.
+      {{"\x82t\xe9"}, "\xc3\xa9t\xce\x98\r\n"},
+      {{"`2Bo\x81, Jr"}, "\"`2Bo\xc3\xbc, Jr\"\r\n"},
   };
   for (const Case& c : cases) {
     std::string out;
@@ -63,13 +67,36 @@ TEST(CsvTest, EveryByteAtEveryPlaceOfALongText) {
       cp437[place] = byte;
       const std::string expected = plain.substr(0, place) + alone + plain.substr(place + 1);
       ASSERT_EQ(text::utf8FromCp437(cp437), expected) << value << " at " << place;
-      ASSERT_EQ(text::isOwnUtf8(cp437), expected == cp437) << value << " at " << place;
       std::string row;
       text::appendCsvRow(row, std::vector<std::string>{cp437});
-      const bool quoted = row.front() == '"';
-      ASSERT_EQ(quoted, std::string(",\"\r\n").find(byte) != std::string::npos)
-          << value << " at " << place;
+      const std::string cell =
+          byte == '"'   ? "\"" + plain.substr(0, place) + "\"\"" + plain.substr(place + 1) + "\""
+          : byte == ',' ? "\"" + expected + "\""
+                        : expected;
+      ASSERT_EQ(row, cell + "\r\n") << value << " at " << place;
     }
+  }
+}
+
+// The room a row is given holds the longest cells it can write: the widest glyphs, as every
+// form is copied four bytes at a time.
+TEST(CsvTest, TheWidestCellsStayInTheirRoom) {
+  constexpr char canary = '#';
+  for (std::size_t size = 0; size <= 20; ++size) {
+    const std::string widest(size, '\xdb');  // a glyph of three UTF-8 bytes
+    const std::string quoted = "\"" + widest + "\"";
+    std::vector<char> out(text::csvCellRoom(widest.size()) + text::csvCellRoom(quoted.size()) +
+                              text::csvRowEndRoom + 8,
+                          canary);
+    text::CsvRow row(out.data());
+    row.cell(widest);
+    row.cell(quoted);
+    const char* end = row.end();
+    const std::string glyphs = text::utf8FromCp437(widest);
+    EXPECT_EQ(std::string(std::as_const(out).data(), end),
+              glyphs + ",\"\"\"" + glyphs + "\"\"\"\r\n")
+        << size;
+    EXPECT_EQ(std::string(out.end() - 8, out.end()), std::string(8, canary)) << size;
   }
 }
 

@@ -23,7 +23,7 @@ TEST(CutTextItem, TakesOneTextItemOrRejectsTheLine) {
       {"", ""},
       {"Bob", "Bob"},
       {"   Bob   ", "Bob"},
-      {"\t Bob\t", "Bob"},
+      {"\t Bob\t", "Bob\t"},  // tabs are skipped before the item, but only spaces after it
       {"Joe Bloggs ~Joe  ", "Joe Bloggs ~Joe"},
       {"`2Green `$gold", "`2Green `$gold"},
       {"Smith, John", nullptr},
@@ -92,6 +92,9 @@ TEST_F(TextFileTest, TextItemsFollowTheFileRules) {
       {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
       {"no line end at the end", "a\r\nb", {"a", "b"}},
       {"lone line feeds dropped", "one\ntwo\r\nthree\n", {"onetwo", "three"}},
+      {"a trailing tab stays", "a\tb\t\r\n", {"a\tb\t"}},
+      {"quoted after a tab: the trailing spaces go first", "\t\"ab  \r\n", {"ab"}},
+      {"quoted after a dropped line feed", "\n\"ab  \r\n", {"ab"}},
       {"quotes keep commas and line ends",
        "\"Smith, John\"\r\n\"two\r\nlines\"\r\n",
        {"Smith, John", "two\r\nlines"}},

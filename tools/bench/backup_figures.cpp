@@ -70,7 +70,7 @@ double startSeconds(const test_support::GameDirectory& game, int run) {
   }
   const storage::GameDirectory directory(game.prefix());
   const auto start = Clock::now();
-  const storage::StartReport report = ordedit::backUpPlayerFiles(directory, 3);
+  const storage::StartReport report = ordedit::backUpPlayerFiles(directory, {3});
   const double seconds = secondsSince(start);
   if (!report.lines.empty()) throw std::runtime_error("the start's backups: " + report.lines[0]);
   return seconds;
@@ -95,7 +95,7 @@ Figure diskFigure(std::size_t players) {
   writeBenchGame(game, players);
   const storage::GameDirectory directory(game.prefix());
   constexpr int starts = 4;
-  for (int start = 0; start < starts; ++start) ordedit::backUpPlayerFiles(directory, 10);
+  for (int start = 0; start < starts; ++start) ordedit::backUpPlayerFiles(directory, {10});
   const double data = static_cast<double>(fs::file_size(game.file("namelist.dat")) +
                                           fs::file_size(game.file("players.dat")));
   Figure figure{"Disk used by backups/ after " + std::to_string(starts) +

@@ -102,7 +102,11 @@ std::string pageText(const std::string& table, bool isShort) {
          " deleted), after cat has brought it into the page cache; cat writes to /dev/null. "
          "The runs of each scan and of cat are taken in turn; the ratio is of the medians. "
          "ordedit export and check run as programs on the same file (--game), their output on "
-         "/dev/null; the peak memory of a program run is its ru_maxrss.\n"
+         "/dev/null; the peak memory of a program run is its ru_maxrss. The export's other anchors "
+         "are plain C programs (tools/bench/json_anchor.c, csv_anchor.c) that read the same "
+         "files and write the same bytes, each text byte through a table; before the runs each "
+         "one's output is compared with the export's, byte for byte, and the bench stops when "
+         "they differ. Their runs and the export's are taken in turn.\n"
          "- The deleted accounts browser's memory is VmHWM of ORDEDIT on a players.dat whose "
          "records are all deleted but the last; each visit shows the count, the first record, "
          "steps on and back, and quits to the list. Its anchor is the same session's VmHWM at "
@@ -138,6 +142,9 @@ int runBench(const Options& options) {
     bench::writeBenchGame(smallGame, smallPlayers);
     for (auto& figure : bench::subcommandFigures(programs.ordedit, smallGame, smallPlayers, bigGame,
                                                  sizes.bigPlayers, sizes.scans.runs))
+      figures.push_back(figure);
+    for (auto& figure : bench::exportFigures(programs.ordedit, {JSON_ANCHOR_PATH, CSV_ANCHOR_PATH},
+                                             bigGame, sizes.bigPlayers, sizes.scans.runs))
       figures.push_back(figure);
   }
 

@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
+#include "backup_generations.h"
 #include "bench_game.h"
+#include "game_lock.h"
 #include "player_file.h"
 #include "pty_steps.h"
 #include "session.h"
@@ -41,12 +45,14 @@ double medianSeconds(int runs, const std::function<void()>& work) {
   return median(seconds);
 }
 
-// Runs a program with its standard output on /dev/null; gives its peak resident memory in KiB.
-// An exit status above `highestStatus` is a failure.
-long runToNull(const std::vector<std::string>& arguments, int highestStatus = 0) {
+// Runs a program with its standard output on the file `output` (made or emptied); gives its
+// peak resident memory in KiB. An exit status above `highestStatus` is a failure.
+long runInto(const std::string& output, const std::vector<std::string>& arguments,
+             int highestStatus = 0) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
@@ -61,9 +67,20 @@ long runToNull(const std::vector<std::string>& arguments, int highestStatus = 0)
   return usage.ru_maxrss;
 }
 
+long runToNull(const std::vector<std::string>& arguments, int highestStatus = 0) {
+  return runInto("/dev/null", arguments, highestStatus);
+}
+
 // cat FILE > /dev/null, as a separate program.
 void catToNull(const std::string& path) {
   runToNull({"cat", path});
+}
+
+// A backup generation of the game's player files, unless the newest holds them already.
+void keepGeneration(const test_support::GameDirectory& game) {
+  const storage::GameDirectory directory(game.prefix());
+  const storage::GameLock lock(directory, ordedit::playerFiles);
+  storage::makeGeneration(lock, storage::GenerationKind::start, storage::KeptGenerations{});
 }
 
 double megabytesPerSecond(std::uintmax_t bytes, double seconds) {
@@ -192,6 +209,22 @@ std::vector<Figure> browserFigures(const std::string& ordedit, std::size_t playe
   return {figureOf("one visit", oneVisit), figureOf("three visits", threeVisits)};
 }
 
+// Whether the two files hold the same bytes.
+bool sameBytes(const std::filesystem::path& one, const std::filesystem::path& other) {
+  std::ifstream a(one, std::ios::binary);
+  std::ifstream b(other, std::ios::binary);
+  std::vector<char> blockA(1 << 20);
+  std::vector<char> blockB(blockA.size());
+  while (a && b) {
+    a.read(blockA.data(), static_cast<std::streamsize>(blockA.size()));
+    b.read(blockB.data(), static_cast<std::streamsize>(blockB.size()));
+    if (a.gcount() != b.gcount() ||
+        !std::equal(blockA.begin(), blockA.begin() + a.gcount(), blockB.begin()))
+      return false;
+  }
+  return a.eof() && b.eof();
+}
+
 }  // namespace
 
 std::vector<Figure> scanFigures(const std::string& ordedit, const ScanRuns& runs) {
@@ -223,6 +256,14 @@ std::vector<Figure> subcommandFigures(const std::string& ordedit,
       medianSeconds(runs, [&] { runToNull(onGame(bigGame, "check"), findingsFound); });
   const double cat = medianSeconds(runs, [&] { catToNull(path); });
   const long smallPeak = runToNull(onGame(smallGame, "export"));
+  // diff reads the file and its copy in a generation side by side, every record compared: the
+  // two hold the same bytes. A first run brings the copy into the page cache.
+  keepGeneration(bigGame);
+  keepGeneration(smallGame);
+  runToNull(onGame(bigGame, "diff"));
+  long diffPeak = 0;
+  const double diffed = medianSeconds(runs, [&] { diffPeak = runToNull(onGame(bigGame, "diff")); });
+  const long smallDiffPeak = runToNull(onGame(smallGame, "diff"));
 
   const std::string records = std::to_string(bigPlayers) + " records";
   const std::string anchorName = "cat of the file, median of " + std::to_string(runs);
@@ -236,7 +277,72 @@ std::vector<Figure> subcommandFigures(const std::string& ordedit,
       {"Peak resident memory of that export", static_cast<double>(exportPeak) / 1024,
        static_cast<double>(smallPeak) / 1024, "MB",
        "export of " + std::to_string(smallPlayers) + " records", Goal::ratioAtMost, 1.5},
+      {"ordedit diff of the same file against its copy in a generation (both files read)",
+       megabytesPerSecond(2 * bytes, diffed), megabytesPerSecond(bytes, cat), "MB/s", anchorName,
+       Goal::ratioAtLeast, 0.02},
+      {"Peak resident memory of that diff", static_cast<double>(diffPeak) / 1024,
+       static_cast<double>(smallDiffPeak) / 1024, "MB",
+       "diff of " + std::to_string(smallPlayers) + " records", Goal::ratioAtMost, 1.5},
   };
+}
+
+std::vector<Figure> exportFigures(const std::string& ordedit, const ExportAnchors& anchors,
+                                  const test_support::GameDirectory& bigGame,
+                                  std::size_t bigPlayers, int runs) {
+  struct Form {
+    std::string what;
+    std::vector<std::string> exporting;
+    std::vector<std::string> converting;
+    std::string converter;
+    double limit;
+  };
+  const std::string game = bigGame.game().string();
+  const std::string records = std::to_string(bigPlayers) + " records";
+  const Form forms[] = {
+      {"ordedit export --json of " + records,
+       {ordedit, "--game", game, "export", "--json"},
+       {anchors.json, game},
+       "json_anchor.c",
+       0.8},
+      {"ordedit export (CSV) of " + records,
+       {ordedit, "--game", game, "export"},
+       {anchors.csv, game},
+       "csv_anchor.c",
+       0.9},
+  };
+  // An anchor that no longer writes what the export writes measures something else.
+  const std::filesystem::path exported = bigGame.root() / "exported";
+  const std::filesystem::path converted = bigGame.root() / "converted";
+  for (const Form& form : forms) {
+    runInto(exported.string(), form.exporting);
+    runInto(converted.string(), form.converting);
+    if (!sameBytes(exported, converted))
+      throw std::runtime_error(form.converter + " no longer writes what " + form.what + " writes");
+  }
+  std::filesystem::remove(exported);
+  std::filesystem::remove(converted);
+
+  const std::string path = (bigGame.game() / "players.dat").string();
+  const std::uintmax_t bytes = std::filesystem::file_size(path);
+  catToNull(path);
+  std::vector<std::vector<double>> exporting(std::size(forms));
+  std::vector<std::vector<double>> converting(std::size(forms));
+  for (int run = 0; run < runs; ++run) {
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+      exporting[i].push_back(
+          megabytesPerSecond(bytes, secondsOf([&] { runToNull(forms[i].exporting); })));
+      converting[i].push_back(
+          megabytesPerSecond(bytes, secondsOf([&] { runToNull(forms[i].converting); })));
+    }
+  }
+  std::vector<Figure> figures;
+  for (std::size_t i = 0; i < std::size(forms); ++i)
+    figures.push_back(timedFigure(
+        forms[i].what + " (to /dev/null), warm cache", exporting[i], converting[i], "MB/s",
+        "plain C converter writing the same bytes (tools/bench/" + forms[i].converter + "), " +
+            std::to_string(runs) + " runs in turn",
+        Goal::ratioAtLeast, forms[i].limit));
+  return figures;
 }
 
 }  // namespace bench

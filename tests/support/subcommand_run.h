@@ -1,0 +1,37 @@
+// A subcommand run in-process as the command line runs it (an interrupted save taken up first,
+// an error reported as one line on standard error), with what it printed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "command_line.h"
+
+namespace test_support {
+
+struct SubcommandOutcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+inline SubcommandOutcome runSubcommandOf(const cli::ProgramCommandLine& program,
+                                         std::string_view name,
+                                         const cli::CommandLineChoice& choice) {
+  for (const cli::Subcommand& subcommand : program.subcommands) {
+    if (subcommand.name != name) continue;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    SubcommandOutcome outcome;
+    outcome.status = cli::runSubcommand(program, subcommand, choice);
+    outcome.out = testing::internal::GetCapturedStdout();
+    outcome.err = testing::internal::GetCapturedStderr();
+    return outcome;
+  }
+  throw std::invalid_argument("no subcommand " + std::string(name));
+}
+
+}  // namespace test_support
