@@ -21,12 +21,44 @@ namespace storage {
 
 namespace {
 
-// One save (or recovery) under way: the game directory, the journal of its changes, and the
-// operation named in its errors.
+// The directories that a save's replacements renamed a file in, each synced once after the
+// last rename and before the journal goes: until then the next run finishes or undoes a rename
+// that a power cut took back, so one sync of a directory serves every rename in it.
+class RenamedIn {
+ public:
+  void add(Replacement& replacement) {
+    struct stat info {};
+    if (fstat(replacement.directory.get(), &info) != 0)
+      base::throwFileError(errno, replacement.shown, replacement.where);
+    const FileIdentity identity{info.st_dev, info.st_ino};
+    if (std::find(identities_.begin(), identities_.end(), identity) != identities_.end()) return;
+    identities_.push_back(identity);
+    directories_.push_back(std::move(replacement.directory));
+    shown_.push_back(replacement.shown);
+  }
+  // Throws base::FatalError; the directories not synced yet stay, for the undo's sync.
+  void sync(const std::string& where) {
+    while (!directories_.empty()) {
+      syncDirectory(directories_.back().get(), shown_.back(), where);
+      directories_.pop_back();
+      shown_.pop_back();
+      identities_.pop_back();
+    }
+  }
+
+ private:
+  std::vector<base::FileDescriptor> directories_;
+  std::vector<std::string> shown_;  // a file renamed there, as messages name it
+  std::vector<FileIdentity> identities_;
+};
+
+// One save (or recovery) under way: the game directory, the journal of its changes, the
+// directories its renames wait to be synced in, and the operation named in its errors.
 struct Save {
   const GameDirectory& game;
   Journal& journal;
   const std::string& where;
+  RenamedIn& renamed;
 
   const FileChange& change(std::size_t index) const { return journal.entries[index].change; }
   std::string shown(std::size_t index) const { return game.path(change(index).name); }
@@ -144,9 +176,10 @@ WritePlan planDataWrite(const GameDirectory& game, std::string_view name,
   return planWrite(locateDataFile(game, name, where), FileRole::data, where);
 }
 
-// Gives change `index` the whole content `bytes` as `plan` says: a new file renamed over it,
-// or the old file rewritten in place, its journal state set to `writing` first. Lines another
-// writer adds to `old` just after the rename are appended to the new file.
+// Gives change `index` the whole content `bytes` as `plan` says: a new file renamed over it
+// (the directory synced with the save's other renames), or the old file rewritten in place, its
+// journal state set to `writing` first. Lines another writer adds to `old` just after the rename
+// are appended to the new file.
 void writeWhole(const Save& save, std::size_t index, const WritePlan& plan, std::string_view bytes,
                 ChangeState writing, OpenOldFile* old = nullptr) {
   if (plan.mode == WriteMode::inPlace) {
@@ -160,7 +193,8 @@ void writeWhole(const Save& save, std::size_t index, const WritePlan& plan, std:
   writeReplacement(replacement, bytes);
   // From the rename on the file holds the new content: a failure after it is undone from there.
   keepState(save, index, writing);
-  commitReplacement(replacement);
+  commitReplacement(replacement, RenameSync::byCaller);
+  save.renamed.add(replacement);
   if (old && old->fd >= 0) {
     const std::string late = readUntilQuiet(*old);
     if (!late.empty()) appendToDataFile(save.game, save.change(index).name, late, save.where);
@@ -297,8 +331,8 @@ bool finishChange(const Save& save, std::size_t index) {
   return false;
 }
 
-// Undoes, last first, every change that was begun. False when one could not be undone: its
-// journal is then kept, so that the next run tries again.
+// Undoes, last first, every change that was begun, and syncs the directories renamed in. False
+// when one could not be undone: its journal is then kept, so that the next run tries again.
 bool undoBegunChanges(const Save& save) {
   Journal& journal = save.journal;
   const auto begun = [](const JournalEntry& entry) {
@@ -321,6 +355,11 @@ bool undoBegunChanges(const Save& save) {
       whole = false;
     }
   }
+  try {
+    save.renamed.sync(save.where);
+  } catch (const base::FatalError&) {
+    whole = false;
+  }
   return whole;
 }
 
@@ -341,7 +380,8 @@ std::string fileNames(const std::vector<std::string>& names) {
 // says what was done.
 std::string recoverSave(const GameDirectory& game, Journal& journal) {
   const std::string where = "recoverInterruptedSaves";
-  const Save save{game, journal, where};
+  RenamedIn renamed;
+  const Save save{game, journal, where, renamed};
   std::vector<std::string> done;
   std::vector<std::string> leftAlone;
   const bool finishing = journal.direction == Direction::finish;
@@ -351,6 +391,7 @@ std::string recoverSave(const GameDirectory& game, Journal& journal) {
     const bool carriedOn = finishing ? finishChange(save, index) : undoChange(save, index);
     (carriedOn ? done : leftAlone).push_back(journal.entries[index].change.name);
   }
+  renamed.sync(where);
   removeJournal(journal);
   std::string line = finishing ? "An interrupted save was finished" : "A failed save was undone";
   if (!done.empty()) line += ": " + fileNames(done);
@@ -429,10 +470,12 @@ void saveChanges(const GameLock& lock, const std::vector<FileChange>& changes,
     journal.entries = std::move(entries);
   else
     journal = writeJournal(game, lock.program(), std::move(entries));
-  const Save save{game, journal, where};
+  RenamedIn renamed;
+  const Save save{game, journal, where, renamed};
   try {
     for (std::size_t index = 0; index < changes.size(); ++index)
       applyChange(save, index, plans[index]);
+    renamed.sync(where);
   } catch (const base::FatalError&) {
     if (undoBegunChanges(save)) removeJournal(journal);
     throw;
