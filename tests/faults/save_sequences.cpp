@@ -262,8 +262,8 @@ const std::vector<SaveSequence>& saveSequences() {
        .driver = {"recover", "1"},
        .sharedGroup = true,
        .recovers = "RenamePlayerInPlace",
-       .cutCall = "write",
-       .cutPath = "namelist.dat"},
+       .cutCall = "pwrite",
+       .cutPath = ".ordwick-journal.*"},
       // ordedit import, once it is written: its subcommand words and its trace table.
       {.label = "ImportPlayers", .table = "import", .next = NextRun::subcommand, .waiting = true},
   };
