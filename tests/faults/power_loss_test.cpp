@@ -31,7 +31,6 @@ class PowerLossTest : public ::testing::TestWithParam<SaveSequence> {};
 
 TEST_P(PowerLossTest, EveryCrashStateIsTakenUpWhole) {
   const SaveSequence& sequence = GetParam();
-  if (sequence.waiting) GTEST_SKIP() << sequence.label << " is not written yet";
   const Recorded recorded = record(sequence);
   ASSERT_EQ(recorded.problem, "");
   ASSERT_FALSE(recorded.trace.ops.empty());
@@ -45,7 +44,6 @@ TEST_P(PowerLossTest, EveryCrashStateIsTakenUpWhole) {
 
 TEST_P(PowerLossTest, LeavingOutAnySyncMakesACrashStateFail) {
   const SaveSequence& sequence = GetParam();
-  if (sequence.waiting) GTEST_SKIP() << sequence.label << " is not written yet";
   const Recorded whole = record(sequence);
   ASSERT_EQ(whole.problem, "");
   const auto syncs = syncsOf(whole.trace);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
@@ -109,6 +110,58 @@ void writeLevels(const fs::path& directory, std::size_t firstLevelNames, std::st
   for (int number = 1; number <= 12; ++number)
     put(directory / ("monsters." + std::to_string(number)),
         level(number, number == 1 ? firstLevelNames : 2, kind));
+}
+
+// The cells of a CSV line, split at the commas outside quotes (the quotes kept).
+std::vector<std::string> cellsOf(const std::string& line) {
+  std::vector<std::string> cells(1);
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted)
+      cells.emplace_back();
+    else
+      cells.back() += c;
+  }
+  return cells;
+}
+
+// Each line of the CSV text given to `edit` as its cells, and joined again.
+std::string editedRows(const std::string& csv,
+                       const std::function<void(std::vector<std::string>&)>& edit) {
+  std::string edited;
+  std::size_t start = 0;
+  while (start < csv.size()) {
+    const std::size_t end = std::min(csv.find('\n', start), csv.size());
+    std::string line = csv.substr(start, end - start);
+    const bool carriageReturn = line.ends_with('\r');
+    if (carriageReturn) line.pop_back();
+    std::vector<std::string> cells = cellsOf(line);
+    edit(cells);
+    std::string joined;
+    for (const std::string& cell : cells) joined += (joined.empty() ? "" : ",") + cell;
+    edited += joined + (carriageReturn ? "\r\n" : "\n");
+    start = end + 1;
+  }
+  return edited;
+}
+
+// The money of Carol (record 3, across the first 512-byte boundary) and of Grace (record 7,
+// across the third): two records, one save.
+std::string editedPlayers(const std::string& exported) {
+  return editedRows(exported, [](std::vector<std::string>& cells) {
+    if (cells.size() > 4 && (cells[0] == "3" || cells[0] == "7")) cells[4] = "300";
+  });
+}
+
+// A monster added to level 1 and one of level 2 renamed: two levels, one save.
+std::string editedLevels(const std::string& exported) {
+  std::string edited = editedRows(exported, [](std::vector<std::string>& cells) {
+    if (cells.size() == 3 && cells[0] == "2" && cells[1] == "1") cells[2] = "Renamed Beast";
+  });
+  const std::size_t levelTwo = edited.find("\n2,1,");
+  if (levelTwo != std::string::npos) edited.insert(levelTwo + 1, "1,41,Sea Serpent\n");
+  return edited;
 }
 
 }  // namespace
@@ -264,8 +317,17 @@ const std::vector<SaveSequence>& saveSequences() {
        .recovers = "RenamePlayerInPlace",
        .cutCall = "pwrite",
        .cutPath = ".ordwick-journal.*"},
-      // ordedit import, once it is written: its subcommand words and its trace table.
-      {.label = "ImportPlayers", .table = "import", .next = NextRun::subcommand, .waiting = true},
+      {.label = "ImportPlayers",
+       .table = "ordedit import",
+       .next = NextRun::subcommand,
+       .subcommand = {"import", "import.csv", "--keep", "2"},
+       .editExport = editedPlayers},
+      {.label = "ImportMonsters",
+       .table = "ordmon import",
+       .program = Program::ordmon,
+       .next = NextRun::subcommand,
+       .subcommand = {"import", "import.csv", "--keep", "2"},
+       .editExport = editedLevels},
   };
   return sequences;
 }
@@ -301,6 +363,11 @@ ChildRun runRecorded(const SaveSequence& sequence, const ScratchDirectory& scrat
     return runChild(words, settings, scratch.path(), false);
   }
   words.push_back(programPath(sequence.program));
+  if (sequence.editExport) {
+    const ChildRun exported = runChild({words[0], "export"}, {}, scratch.path(), false);
+    if (exported.status != 0) return exported;
+    put(scratch.path() / "import.csv", sequence.editExport(exported.output));
+  }
   words.insert(words.end(), sequence.subcommand.begin(), sequence.subcommand.end());
   settings.push_back("LD_PRELOAD=" + std::string(FAULT_SHIM_PATH));
   settings.push_back("ORD_FAULT_ARMED=1");

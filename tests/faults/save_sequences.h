@@ -33,7 +33,9 @@ struct SaveSequence {
   std::string recovers = {};
   std::string cutCall = {};
   std::string cutPath = {};
-  bool waiting = false;  // a sequence still to be written: its row waits for it
+  // An import: the program's export of the game, edited by this, is the file "import.csv" that
+  // the subcommand's words name.
+  std::string (*editExport)(const std::string& exported) = nullptr;
 };
 
 const std::vector<SaveSequence>& saveSequences();
