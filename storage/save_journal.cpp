@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <limits>
+#include <tuple>
 #include <utility>
 #include <variant>
 
@@ -336,15 +337,28 @@ bool savesMayChange(const ProgramFiles& program, const FileChange& change) {
 }
 
 // Why the entries' names cannot be this program's save, or nothing: each names one of its
-// files or the history, and none twice.
+// files or the history, and none twice, but for the records of a file that a save overwrites
+// several of at once (an import): regions of one file, none over another.
 std::optional<std::string> namesFault(const std::vector<JournalEntry>& entries,
                                       const ProgramFiles& program) {
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string& name = entries[i].change.name;
-    if (!savesMayChange(program, entries[i].change))
-      return "it names \"" + name + "\", which is not a file of " + std::string(program.program);
-    for (std::size_t j = 0; j < i; ++j)
-      if (entries[j].change.name == name) return "it names " + name + " twice";
+  std::vector<const FileChange*> changes;
+  for (const JournalEntry& entry : entries) {
+    if (!savesMayChange(program, entry.change))
+      return "it names \"" + entry.change.name + "\", which is not a file of " +
+             std::string(program.program);
+    changes.push_back(&entry.change);
+  }
+  std::sort(changes.begin(), changes.end(), [](const FileChange* a, const FileChange* b) {
+    return std::tie(a->name, a->offset) < std::tie(b->name, b->offset);
+  });
+  for (std::size_t i = 1; i < changes.size(); ++i) {
+    const FileChange& first = *changes[i - 1];
+    const FileChange& second = *changes[i];
+    if (first.name != second.name) continue;
+    if (first.kind != ChangeKind::region || second.kind != ChangeKind::region)
+      return "it names " + first.name + " twice";
+    if (first.offset + static_cast<off_t>(first.after.size()) > second.offset)
+      return "it writes " + first.name + " at " + std::to_string(second.offset) + " twice";
   }
   return std::nullopt;
 }
@@ -380,7 +394,7 @@ ParsedJournal parseJournal(std::string_view text, const ProgramFiles& program, J
   const std::string_view counted = reader.rest;
   std::size_t count = 0;
   if (!readCount(reader, count)) return {notWhole, false};
-  if (count == 0 || count > program.files.size() + 1 || states.size() != count + 1)
+  if (count == 0 || states.size() != count + 1)
     return {"it holds a number of changes that no save makes", false};
   std::vector<JournalEntry> entries(count);
   for (auto& entry : entries)

@@ -6,7 +6,8 @@
 //
 // A journal comes from shared ground: another user may have put it there. It is read with a
 // bound on its size, and taken only when it is whole and names nothing but its program's own
-// files, each once; anything else is refused by name, and no file is touched.
+// files, each once (but a file's records, several regions none over another); anything else is
+// refused by name, and no file is touched.
 #pragma once
 
 #include <sys/types.h>

@@ -82,9 +82,9 @@ struct MendedState {
   const char* label;
   const char* sequence;
   NamedCall cutAfter;
-  std::vector<NamedCall> lost;
-  NamedCall torn;
-  const char* piecesKept;  // of the torn write, '1' for a piece that lasts
+  std::vector<NamedCall> lost = {};
+  NamedCall torn = {nullptr, nullptr};  // none: every other call kept whole
+  const char* piecesKept = "";          // of the torn write, '1' for a piece that lasts
 };
 
 void PrintTo(const MendedState& state, std::ostream* out) {
@@ -106,6 +106,9 @@ const MendedState mendedStates[] = {
      {{"ftruncate", "monsters.1"}},
      {"write", "monsters.1"},
      "011"},
+    // The journal of several records of players.dat, whole under its name: refused by the next
+    // run as naming the file twice.
+    {"ImportOfTwoRecordsCutAfterItsJournal", "ImportPlayers", {"renameat", ".ordwick-journal.*"}},
 };
 
 class MendedStateTest : public ::testing::TestWithParam<MendedState> {};
@@ -131,12 +134,17 @@ TEST_P(MendedStateTest, CannotAriseOrIsTakenUpWhole) {
   };
   std::vector<Fate*> lost;
   for (const NamedCall& named : row.lost) lost.push_back(fateOf(named));
-  Fate* torn = fateOf(row.torn);
-  if (std::find(lost.begin(), lost.end(), nullptr) != lost.end() || !torn) return;  // durable
+  Fate* torn = row.torn.call ? fateOf(row.torn) : nullptr;
+  const bool durable =
+      std::find(lost.begin(), lost.end(), nullptr) != lost.end() || (row.torn.call && !torn);
+  if (durable) return;  // the state cannot arise
   for (Fate* fate : lost) fate->kind = Fate::Kind::lost;
-  torn->kind = Fate::Kind::torn;
-  for (const char* piece = row.piecesKept; *piece; ++piece) torn->pieces.push_back(*piece == '1');
-  ASSERT_EQ(torn->pieces.size(), piecesOf(trace.ops[cut.pending[torn - cut.fates.data()]]).size());
+  if (torn) {
+    torn->kind = Fate::Kind::torn;
+    for (const char* piece = row.piecesKept; *piece; ++piece) torn->pieces.push_back(*piece == '1');
+    ASSERT_EQ(torn->pieces.size(),
+              piecesOf(trace.ops[cut.pending[torn - cut.fates.data()]]).size());
+  }
   const ScratchDirectory scratch;
   EXPECT_EQ(faultsOf(sequence, recorded, cut, persistence.stateOf(cut), scratch), "")
       << persistence.describe(cut);

@@ -154,12 +154,24 @@ std::vector<ReaderCase> readerCases() {
       {"an empty name", named(""), Outcome::refused, notOurs("")},
       {"a name twice", withFault([](Journal& j) { j.entries[0].change.name = "players.dat"; }),
        Outcome::refused, "it names players.dat twice"},
-      // The count of changes.
-      {"more changes than the program's files and the history", withFault([](Journal& j) {
-         j.entries.push_back(j.entries[1]);
-         j.entries.push_back(j.entries[1]);
+      // Records of one file, as an import overwrites several at once: none over another.
+      {"several records of one file", withFault([](Journal& j) {
+         for (const off_t at : {off_t{0}, off_t{720}})
+           j.entries.push_back(
+               entry(ChangeKind::region, "players.dat", record('c'), record('d'), at, off_t{480}));
        }),
-       Outcome::refused, badCount},
+       Outcome::taken},
+      {"a record's region twice", withFault([](Journal& j) { j.entries.push_back(j.entries[1]); }),
+       Outcome::refused, "it writes players.dat at 240 twice"},
+      {"a region over another", withFault([](Journal& j) {
+         j.entries.push_back(entry(ChangeKind::region, "players.dat", "", "xy", off_t{479}));
+       }),
+       Outcome::refused, "it writes players.dat at 479 twice"},
+      {"a region of a file also replaced whole", withFault([](Journal& j) {
+         j.entries.push_back(entry(ChangeKind::region, "namelist.dat", "", "x", off_t{4000}));
+       }),
+       Outcome::refused, "it names namelist.dat twice"},
+      // The count of changes.
       {"no change at all", withFault([](Journal& j) { j.entries.clear(); }), Outcome::refused,
        badCount},
       // Numbers: no offset or size near what a file position can hold.
