@@ -22,7 +22,7 @@ enum class NextRun { start, subcommand };
 
 struct SaveSequence {
   std::string label = {};  // the test's name
-  std::string table = {};  // the trace table of docs/save-sequences.md that lists its calls
+  std::string table = {};  // its row in the sequences table of docs/save-sequences.md
   Program program = Program::ordedit;
   NextRun next = NextRun::start;
   std::vector<std::string> driver = {};      // the driver's path and its number, or
