@@ -151,8 +151,8 @@ void putBack(const SubcommandRun& run, const storage::GameLock& lock,
              const storage::Generation& generation, std::vector<storage::RestoreStep> changes,
              ReportOutput& output) {
   refuseUnderOpenScreens(run);
-  const storage::RestoreOutcome outcome =
-      restoreGeneration(lock, std::move(changes), run.choice.kept());
+  const storage::RestoreOutcome outcome = restoreGeneration(
+      lock, std::move(changes), run.choice.kept(), run.history(), run.restoreHistory);
   std::string line = "Put back " + sourceOf(generation);
   if (!outcome.before.empty())
     line += "; the files as they were are in " + std::string(storage::generationsDirectory) + "/" +

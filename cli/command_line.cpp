@@ -215,6 +215,10 @@ void SubcommandRun::note(std::string_view line) const {
   sayLine(files.program, subcommand, line);
 }
 
+storage::HistoryRun SubcommandRun::history() const {
+  return storage::historyRunNow(files.program, subcommand);
+}
+
 storage::KeptGenerations keptAtStart() {
   const console::ConsoleState& settings = console::state();
   return {settings.keptGenerations.value_or(storage::defaultKeptGenerations),
@@ -299,7 +303,8 @@ int runSubcommand(const ProgramCommandLine& program, const Subcommand& subcomman
     const storage::GameDirectory game(storage::readGameDirectory(choice.gameDirectory));
     // A save that a kill interrupted is finished or undone first, as a start does, so that no
     // subcommand reads or replaces half-saved files; the recover subcommand does it itself.
-    const SubcommandRun run{choice, game, program.files, subcommand.name, program.checkShape};
+    const SubcommandRun run{
+        choice, game, program.files, subcommand.name, program.checkShape, program.restoreHistory};
     if (!subcommand.takesUpJournals)
       for (const std::string& line : storage::recoverBeforeReading(game, program.files))
         run.note(line);

@@ -13,6 +13,7 @@
 #include "findings.h"
 #include "game_directory.h"
 #include "generation_names.h"
+#include "history.h"
 #include "program.h"
 
 namespace cli {
@@ -58,11 +59,15 @@ struct SubcommandRun {
   const CommandLineChoice& choice;
   const storage::GameDirectory& game;
   const storage::ProgramFiles& files;
-  std::string_view subcommand = "";  // its name, for the lines on standard error
-  ShapeCheck checkShape = nullptr;   // the program's, for restore
+  std::string_view subcommand = "";                    // its name, for the lines on standard error
+  ShapeCheck checkShape = nullptr;                     // the program's, for restore
+  storage::EntriesOfChanges restoreHistory = nullptr;  // the program's, for restore
   // Says one line on standard error, after the program's and the subcommand's names: what a
   // run did beside its report (a save it finished first, a backup that failed).
   void note(std::string_view line) const;
+  // The run's part of the change history: a fresh run of this program, how it is the
+  // subcommand's name.
+  storage::HistoryRun history() const;
 };
 
 struct Subcommand {
@@ -82,6 +87,8 @@ struct ProgramCommandLine {
   // Its check of a file's shape, which restore asks of each file of a generation before it
   // puts the generation back.
   ShapeCheck checkShape = nullptr;
+  // The change history's entries of a restore, from the changes of the program's files.
+  storage::EntriesOfChanges restoreHistory = nullptr;
 };
 
 // The exit status of a subcommand that met a file it could not read or write.

@@ -33,7 +33,8 @@ constexpr std::array<SaveNote, 2> saveNotes{{
 // another tool's save, it may be) is then both the list on the screen and the one loaded.
 // A failure stops the program, after what the save found is shown.
 void saveShownLevel(OrdmonState& state) {
-  LevelSave outcome = saveLevel(state.game, state.loaded, state.monsters);
+  LevelSave outcome = saveLevel(state.game, state.loaded, state.monsters,
+                                storage::historyRunNow(monsterFiles.program, "screen"));
   console::showLines(outcome.recovered, false);
   const auto note = std::ranges::find(saveNotes, outcome.kind, &SaveNote::kind);
   if (note != saveNotes.end())

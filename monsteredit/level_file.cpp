@@ -8,6 +8,7 @@
 #include "files.h"
 #include "items.h"
 #include "list_rules.h"
+#include "monster_history.h"
 #include "numbers.h"
 #include "save_changes.h"
 
@@ -47,16 +48,6 @@ std::string levelBytes(const MonsterList& list) {
   return bytes;
 }
 
-// The list that a level file's bytes hold, or nothing when they read as no level.
-std::optional<MonsterList> listIn(const std::string& bytes, const std::string& shown) {
-  try {
-    text::TextFile file = text::textFileOf(shown, bytes);
-    return namesOf(file);
-  } catch (const base::FatalError&) {
-    return std::nullopt;
-  }
-}
-
 // The changes that made `list` from the loaded one, made to the list another tool saved.
 MonsterList keepTheirChanges(const LoadedLevel& loaded, const MonsterList& list,
                              const MonsterList& theirs, const std::string& shown) {
@@ -71,6 +62,15 @@ MonsterList keepTheirChanges(const LoadedLevel& loaded, const MonsterList& list,
 }
 
 }  // namespace
+
+std::optional<MonsterList> listIn(const std::string& bytes, const std::string& shown) {
+  try {
+    text::TextFile file = text::textFileOf(shown, bytes);
+    return namesOf(file);
+  } catch (const base::FatalError&) {
+    return std::nullopt;
+  }
+}
 
 std::optional<int> namesForCount(float count) {
   if (!(count <= static_cast<float>(maxMonsters))) return std::nullopt;
@@ -107,53 +107,66 @@ LoadedLevel loadLevel(const storage::GameDirectory& game, int level) {
 namespace {
 
 // The change that saves `list` into the level of `loaded`, planned on the file as it is now:
-// the list merged with another tool's save (kept in `toSave`), which `kind` then says.
+// the list merged with another tool's save (kept in `toSave`), which `kind` then says. Its
+// history entries, from the list the file holds now to the one saved, go to `entries`.
 storage::FileChange levelChange(const storage::GameDirectory& game, const LoadedLevel& loaded,
-                                MonsterList& toSave, SaveKind& kind) {
+                                MonsterList& toSave, SaveKind& kind, const storage::HistoryRun& run,
+                                std::vector<storage::HistoryEntry>& entries) {
   const std::string_view name = levelFileName(loaded.level);
   storage::FileChange change = storage::wholeFileChange(game, name, {}, saving);
+  MonsterList now = loaded.names;
   if (change.before != loaded.bytes) {
     const std::string shown = game.path(name);
     if (const auto theirs = listIn(change.before, shown)) {
       toSave = keepTheirChanges(loaded, toSave, *theirs, shown);
       kind = SaveKind::merged;
+      now = *theirs;
     } else {
       kind = SaveKind::overUnreadable;
+      now = {};
     }
   }
   change.after = levelBytes(toSave);
+  for (storage::HistoryEntry& entry : levelEntries(run, loaded.level, now, toSave))
+    entries.push_back(std::move(entry));
   return change;
 }
 
 }  // namespace
 
 LevelSave saveLevel(const storage::GameLock& lock, const LoadedLevel& loaded,
-                    const MonsterList& list) {
+                    const MonsterList& list, const storage::HistoryRun& run) {
   LevelSave outcome;
   try {
     MonsterList toSave = list;
-    storage::FileChange change = levelChange(lock.game(), loaded, toSave, outcome.kind);
-    storage::saveChanges(lock, {change}, saving);
-    outcome.saved = {loaded.level, std::move(toSave), std::move(change.after)};
+    std::vector<storage::HistoryEntry> entries;
+    std::vector<storage::FileChange> changes{
+        levelChange(lock.game(), loaded, toSave, outcome.kind, run, entries)};
+    storage::addHistory(lock.game(), entries, changes, saving);
+    storage::saveChanges(lock, changes, saving);
+    outcome.saved = {loaded.level, std::move(toSave), std::move(changes.front().after)};
   } catch (const base::FatalError& error) {
     outcome.failure = error;
   }
   return outcome;
 }
 
-std::vector<SaveKind> saveLevels(const storage::GameLock& lock, std::span<const LevelEdit> edits) {
+std::vector<SaveKind> saveLevels(const storage::GameLock& lock, std::span<const LevelEdit> edits,
+                                 const storage::HistoryRun& run) {
   std::vector<SaveKind> kinds(edits.size(), SaveKind::asGiven);
   std::vector<storage::FileChange> changes;
+  std::vector<storage::HistoryEntry> entries;
   for (std::size_t i = 0; i < edits.size(); ++i) {
     MonsterList toSave = edits[i].list;
-    changes.push_back(levelChange(lock.game(), edits[i].loaded, toSave, kinds[i]));
+    changes.push_back(levelChange(lock.game(), edits[i].loaded, toSave, kinds[i], run, entries));
   }
+  storage::addHistory(lock.game(), entries, changes, saving);
   storage::saveChanges(lock, changes, saving);
   return kinds;
 }
 
 LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loaded,
-                    const MonsterList& list) {
+                    const MonsterList& list, const storage::HistoryRun& run) {
   std::optional<storage::LockedGame> locked;
   try {
     locked.emplace(storage::lockForSaving(game, monsterFiles));
@@ -162,7 +175,7 @@ LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loade
     outcome.failure = error;
     return outcome;
   }
-  LevelSave outcome = saveLevel(locked->lock, loaded, list);
+  LevelSave outcome = saveLevel(locked->lock, loaded, list, run);
   outcome.recovered = std::move(locked->recovered);
   return outcome;
 }

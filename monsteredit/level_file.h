@@ -13,6 +13,7 @@
 #include "fatal_error.h"
 #include "game_directory.h"
 #include "game_lock.h"
+#include "history.h"
 #include "monster_list.h"
 #include "start_backups.h"
 #include "verdict.h"
@@ -59,6 +60,10 @@ struct LoadedLevel {
   std::string bytes;  // the file as read, to tell whether another tool saved it since
 };
 
+// The list that a level file's bytes hold, or nothing when they read as no level; `shown`
+// names the file.
+std::optional<MonsterList> listIn(const std::string& bytes, const std::string& shown);
+
 // A count below 0 gives an empty list; a count above maxMonsters stops with a FatalError
 // naming the file. Throws FatalError.
 LoadedLevel loadLevel(const storage::GameDirectory& game, int level);
@@ -84,11 +89,13 @@ struct LevelSave {
 // file no longer holds `loaded.bytes`, the additions and removals that made `list` from
 // `loaded.names` are made to the list the file holds now instead (mergedLists), so that
 // neither save is lost; a merge that would hold more than maxMonsters names is a failure.
+// Each monster the save changes is an entry of the change history, of `run`, in the same
+// transaction.
 LevelSave saveLevel(const storage::GameLock& lock, const LoadedLevel& loaded,
-                    const MonsterList& list);
+                    const MonsterList& list, const storage::HistoryRun& run);
 // The same, taking the lock for the one save: its recovery's lines come with the outcome.
 LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loaded,
-                    const MonsterList& list);
+                    const MonsterList& list, const storage::HistoryRun& run);
 
 // Several levels as one save (import): each level's change planned as saveLevel plans it, then
 // all of them written or none. Gives what each save found, in their order. Throws FatalError,
@@ -97,6 +104,7 @@ struct LevelEdit {
   LoadedLevel loaded;
   MonsterList list;
 };
-std::vector<SaveKind> saveLevels(const storage::GameLock& lock, std::span<const LevelEdit> edits);
+std::vector<SaveKind> saveLevels(const storage::GameLock& lock, std::span<const LevelEdit> edits,
+                                 const storage::HistoryRun& run);
 
 }  // namespace ordmon

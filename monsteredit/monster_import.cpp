@@ -237,7 +237,7 @@ int runImport(const cli::SubcommandRun& run) {
     for (const std::string& line : backups.lines) run.note(line);
     plan = planImport(run.game, input, run.choice);
     if (plan.refusals.empty() && !plan.changed.empty()) {
-      noteSaves(run, plan.changed, saveLevels(locked.lock, plan.changed));
+      noteSaves(run, plan.changed, saveLevels(locked.lock, plan.changed, run.history()));
       if (const auto line = backups.keep(run.choice.kept())) run.note(*line);
     }
   }

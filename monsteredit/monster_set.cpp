@@ -175,7 +175,7 @@ int saveChange(const cli::SubcommandRun& run) {
   const LevelChange change = changeLevel(run.game, run.choice.arguments);
   if (!change.refusals.empty() || sameNames(change.loaded.names, change.after))
     return reportChange(run, change);
-  const LevelSave saved = saveLevel(locked.lock, change.loaded, change.after);
+  const LevelSave saved = saveLevel(locked.lock, change.loaded, change.after, run.history());
   for (const SaveNote& note : saveNotes)
     if (note.kind == saved.kind)
       run.note(std::string(levelFileName(change.loaded.level)) + std::string(note.text));

@@ -6,6 +6,7 @@
 #include "monster_check.h"
 #include "monster_diff.h"
 #include "monster_export.h"
+#include "monster_history.h"
 #include "monster_import.h"
 #include "monster_set.h"
 #include "usage.h"
@@ -33,6 +34,7 @@ constexpr std::array<cli::Subcommand, 8> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles, checkLevelFileShape};
+const cli::ProgramCommandLine commandLine{info, subcommands, monsterFiles, checkLevelFileShape,
+                                          restoredLevelEntries};
 
 }  // namespace ordmon

@@ -83,7 +83,8 @@ void saveVisit(DeletedVisit& visit) {
   RecordVisit& record = visit.record;
   record.edited.alias = settledHandle(state, record, record.edited.alias);
   const SaveOutcome outcome =
-      saveRevivedPlayer(state.game, record, NameEntry{visit.bbsName, record.edited.alias});
+      saveRevivedPlayer(state.game, record, NameEntry{visit.bbsName, record.edited.alias},
+                        storage::historyRunNow(playerFiles.program, "screen"));
   state.nameListStale = true;
   showSaveOutcome(outcome, record);
 }

@@ -45,7 +45,8 @@ void markDeleted(ActiveScreen& screen) {
 // before the list is next shown.
 void saveVisit(EditorState& state, const RecordVisit& visit) {
   const SaveOutcome outcome =
-      saveActivePlayer(state.game, state.nameList, state.selectedEntry, visit);
+      saveActivePlayer(state.game, state.nameList, state.selectedEntry, visit,
+                       storage::historyRunNow(playerFiles.program, "screen"));
   if (outcome.result == SaveResult::recordTaken) state.nameListStale = true;
   showSaveOutcome(outcome, visit);
 }

@@ -6,6 +6,7 @@
 #include "player_diff.h"
 #include "player_export.h"
 #include "player_file.h"
+#include "player_history.h"
 #include "player_import.h"
 #include "player_set.h"
 #include "usage.h"
@@ -33,6 +34,7 @@ constexpr std::array<cli::Subcommand, 8> subcommands{{
 
 }  // namespace
 
-const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles, checkPlayerFileShape};
+const cli::ProgramCommandLine commandLine{info, subcommands, playerFiles, checkPlayerFileShape,
+                                          restoredPlayerEntries};
 
 }  // namespace ordedit

@@ -174,7 +174,7 @@ bool savePlan(const cli::SubcommandRun& run, const storage::GameLock& lock,
               const ImportPlan& plan) {
   std::vector<RecordVisit> visits;
   for (const ImportedRecord& imported : plan.changed) visits.push_back(imported.visit);
-  const RecordsSave saved = saveRecords(lock, visits);
+  const RecordsSave saved = saveRecords(lock, visits, run.history());
   if (saved.result == SaveResult::recordTaken) {
     run.note(text::utf8FromCp437(recordTakenText(visits[saved.taken])));
     return false;

@@ -111,8 +111,8 @@ int saveChange(const cli::SubcommandRun& run) {
   PlayerChange change = changePlayer(run.game, run.choice.arguments);
   if (!change.refusals.empty() || !change.changesSomething)
     return reportChange(run, change, ": nothing to change");
-  const SaveOutcome outcome =
-      saveActivePlayer(locked.lock, change.nameList, change.entryNumber, change.visit);
+  const SaveOutcome outcome = saveActivePlayer(locked.lock, change.nameList, change.entryNumber,
+                                               change.visit, run.history());
   for (const std::string& line : saveOutcomeLines(outcome, change.visit)) run.note(line);
   if (outcome.result == SaveResult::recordTaken) return cli::subcommandErrorStatus;
   if (const auto line = backups.keep(run.choice.kept())) run.note(*line);

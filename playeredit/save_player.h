@@ -16,6 +16,7 @@
 
 #include "game_directory.h"
 #include "game_lock.h"
+#include "history.h"
 #include "namelist.h"
 #include "record_merge.h"
 #include "record_visit.h"
@@ -41,16 +42,18 @@ struct SaveOutcome {
 // also renames entry `entryNumber` of `list`, or removes it for the deleted marker. `list` is
 // then as the save left it: renamed, or namelist.dat's fresh content when the game changed the
 // file. Refusals and file errors are thrown as FatalError, with both files as they were.
+// Each value the save changes is an entry of the change history, of `run`, in the same
+// transaction.
 SaveOutcome saveActivePlayer(const storage::GameDirectory& game, NameList& list, int entryNumber,
-                             const RecordVisit& visit);
+                             const RecordVisit& visit, const storage::HistoryRun& run);
 // The same under a lock the caller holds for its whole run (its recovery already made).
 SaveOutcome saveActivePlayer(const storage::GameLock& lock, NameList& list, int entryNumber,
-                             const RecordVisit& visit);
+                             const RecordVisit& visit, const storage::HistoryRun& run);
 
 // Adds the entry's line to namelist.dat (unless the list already holds that very line) and
 // saves the visit's record, its status packed into it, at its number.
 SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVisit& visit,
-                              const NameEntry& entry);
+                              const NameEntry& entry, const storage::HistoryRun& run);
 
 // The save of several records at once (import): each visit's record at its number, its status
 // packed into it, all of them or none, each merged with what players.dat holds for it just
@@ -60,7 +63,8 @@ struct RecordsSave {
   std::size_t taken = 0;  // recordTaken: the visit whose record holds another alias
   std::vector<std::vector<MergeConflict>> conflicts = {};  // each visit's, in their order
 };
-RecordsSave saveRecords(const storage::GameLock& lock, std::span<const RecordVisit> visits);
+RecordsSave saveRecords(const storage::GameLock& lock, std::span<const RecordVisit> visits,
+                        const storage::HistoryRun& run);
 
 // The words of an outcome, the same on the screens and on the command line.
 std::string recordTakenText(const RecordVisit& visit);  // "Record 1 no longer holds Alice; ..."

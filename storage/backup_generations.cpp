@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files.h"
+#include "history.h"
 #include "save_changes.h"
 
 namespace storage {
@@ -586,14 +587,16 @@ std::vector<RestoreStep> planRestore(const GameDirectory& game, const Generation
 }
 
 RestoreOutcome restoreGeneration(const GameLock& lock, std::vector<RestoreStep> changes,
-                                 const KeptGenerations& kept) {
+                                 const KeptGenerations& kept, const HistoryRun& run,
+                                 EntriesOfChanges entriesOf) {
   constexpr const char* where = "restoreGeneration";
   const GameDirectory& game = lock.game();
   GenerationBeforeSave before(lock, GenerationKind::beforeRestore);
   std::vector<FileChange> fileChanges;
-  fileChanges.reserve(changes.size());
+  fileChanges.reserve(changes.size() + 1);
   for (RestoreStep& step : changes)
     fileChanges.push_back(wholeFileChange(game, step.name, std::move(step.bytes), where));
+  if (entriesOf) addHistory(game, entriesOf(run, fileChanges), fileChanges, where);
   saveChanges(lock, fileChanges, where);
   // The generation put back may go now like any other: its bytes are the files'.
   RestoreOutcome outcome{before.name(), before.keep(kept)};

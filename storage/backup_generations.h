@@ -22,6 +22,7 @@
 #include "game_lock.h"
 #include "generation_manifest.h"
 #include "generation_names.h"
+#include "history.h"
 
 namespace storage {
 
@@ -140,8 +141,10 @@ struct RestoreOutcome {
 // the files as they are now become a new generation (or are the newest already), then all of
 // them are written as one save, all or none, then the program's generations beyond `kept` go,
 // the one before the restore counted as the newest. Run under the lock. Throws
-// base::FatalError, with no generation of the restore left.
+// base::FatalError, with no generation of the restore left. The history's entries of the save,
+// `entriesOf` the changes, are written with it.
 RestoreOutcome restoreGeneration(const GameLock& lock, std::vector<RestoreStep> changes,
-                                 const KeptGenerations& kept);
+                                 const KeptGenerations& kept, const HistoryRun& run,
+                                 EntriesOfChanges entriesOf);
 
 }  // namespace storage

@@ -181,4 +181,10 @@ void removeStrayTemporaries(const GameDirectory& game, std::string_view name, Fi
   }
 }
 
+mode_t sharedFileMode(int directory) {
+  struct stat info {};
+  const bool groupWrites = fstat(directory, &info) == 0 && (info.st_mode & S_IWGRP);
+  return groupWrites ? S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP : S_IRUSR | S_IWUSR | S_IRGRP;
+}
+
 }  // namespace storage

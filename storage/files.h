@@ -2,6 +2,8 @@
 // names for new files, and the clean-up of temporaries an interrupted replacement left.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -39,5 +41,9 @@ std::string randomNameSuffix();
 // also when it throws.
 void writeAll(int fd, std::string_view bytes, const std::string& path, const std::string& where,
               std::size_t* progress = nullptr);
+
+// The permissions of a file of the tools (the lock, the change history) in `directory`: open to
+// the group where the directory's group may write, so that every operator's run can use it.
+mode_t sharedFileMode(int directory);
 
 }  // namespace storage

@@ -28,13 +28,6 @@ constexpr std::size_t longestMark = 256;
 constexpr auto longestWait = std::chrono::seconds(30);
 constexpr auto pollInterval = std::chrono::milliseconds(10);
 
-// Files of the tools are open to the group where the directory's group may write.
-mode_t sharedMode(int directory) {
-  struct stat info {};
-  const bool groupWrites = fstat(directory, &info) == 0 && (info.st_mode & S_IWGRP);
-  return groupWrites ? S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP : S_IRUSR | S_IWUSR | S_IRGRP;
-}
-
 bool mayNotWrite(int error) {
   return error == EACCES || error == EPERM || error == EROFS;
 }
@@ -78,7 +71,7 @@ GameLock::GameLock(const GameDirectory& game, const ProgramFiles& program, LockF
   if (place.status && !S_ISREG(place.status->st_mode))
     refuseEntry(shown, fileKind(place.status->st_mode), where);
   const int directory = place.directory.get();
-  const mode_t mode = sharedMode(directory);
+  const mode_t mode = sharedFileMode(directory);
   constexpr int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = openat(directory, place.name.c_str(), O_RDWR | O_CREAT | flags, mode);
   if (fd < 0 && reading && mayNotWrite(errno)) {

@@ -103,6 +103,22 @@ void readFile(const GameDirectory& game, const std::string& name, HistoryRead& r
   }
 }
 
+// The live history made when it is missing, with the permissions of the tools' files, so that
+// every operator's save can append to it. It lasts, name and mode, before anything is written.
+void makeHistory(const GameDirectory& game, const std::string& where) {
+  const FilePlace place = locateOwnFile(game, historyFileName, where);
+  if (place.status) return;
+  const int directory = place.directory.get();
+  const int fd = openat(directory, place.name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd < 0 && errno == EEXIST) return;  // another run made it meanwhile
+  if (fd < 0) base::throwFileError(errno, place.shown, where);
+  const base::FileDescriptor file(fd);
+  if (fchmod(fd, sharedFileMode(directory)) != 0 || fsync(fd) != 0)
+    base::throwFileError(errno, place.shown, where);
+  syncDirectory(directory, place.shown, where);
+}
+
 }  // namespace
 
 std::string newHistoryId() {
@@ -199,6 +215,7 @@ void addHistory(const GameDirectory& game, const std::vector<HistoryEntry>& entr
                 std::vector<FileChange>& changes, const std::string& where) {
   if (entries.empty()) return;
   rotateHistory(game, where);
+  makeHistory(game, where);
   changes.push_back(appendChange(game, historyFileName, historyText(entries), where));
 }
 

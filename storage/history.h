@@ -60,6 +60,11 @@ std::string historyText(const std::vector<HistoryEntry>& entries);
 // The entry of one line, or none when it does not read back as one.
 std::optional<HistoryEntry> historyEntryOf(std::string_view line);
 
+// The entries of the changes that a save made to a program's files, as the program names them:
+// a restore, which storage makes for either program, asks the program for them.
+using EntriesOfChanges = std::vector<HistoryEntry> (*)(const HistoryRun& run,
+                                                       const std::vector<FileChange>& changes);
+
 // Adds to the changes of a save the append of its entries to the live history, so that both
 // are one transaction; nothing for no entries. Under the lock: the history is rotated first
 // (rotateHistory).

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "console.h"
+#include "history.h"
 #include "namelist.h"
 #include "player_file.h"
 #include "record_visit.h"
@@ -154,7 +155,7 @@ void editPlayer(const storage::GameDirectory& dir, const GamePlaying& game, int 
   visit.edited.alias = renamed;
   visit.edited.guardName = "Editor";
   visit.aliasChanged = true;
-  ordedit::saveActivePlayer(dir, list, entry, visit);
+  ordedit::saveActivePlayer(dir, list, entry, visit, storage::historyRunNow("ordedit", "screen"));
 
   list = ordedit::loadNameList(dir);
   entry = indexOfAlias(list, renamed);
@@ -163,7 +164,7 @@ void editPlayer(const storage::GameDirectory& dir, const GamePlaying& game, int 
   visit = openOnScreen(std::move(found), game, number);
   visit.edited.alias = "DELETED2";
   visit.aliasChanged = true;
-  ordedit::saveActivePlayer(dir, list, entry, visit);
+  ordedit::saveActivePlayer(dir, list, entry, visit, storage::historyRunNow("ordedit", "screen"));
 
   // The deleted-record screen steps to it: the only deleted record.
   const std::string revived = "Rev" + std::to_string(number);
@@ -173,7 +174,8 @@ void editPlayer(const storage::GameDirectory& dir, const GamePlaying& game, int 
   visit = openOnScreen(std::move(found), game, number);
   visit.edited.alias = revived;
   visit.status.daysSinceLastPlay = "0";
-  ordedit::saveRevivedPlayer(dir, visit, {revived + " Person", revived});
+  ordedit::saveRevivedPlayer(dir, visit, {revived + " Person", revived},
+                             storage::historyRunNow("ordedit", "screen"));
 }
 
 TEST(ConcurrentGameTest, NoLineOrRecordEitherSideWroteIsLostOrTorn) {

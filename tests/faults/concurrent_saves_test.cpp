@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "kept_files.h"
 #include "player_records.h"
 #include "pty_harness.h"
 #include "session.h"
@@ -293,7 +294,7 @@ std::vector<std::string> leftoversIn(const GameDirectory& game) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(game.game())) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with('.') && name != ".ordwick-lock") names.push_back(name);
+    if (name.starts_with('.') && !test_support::isKeptToolFile(name)) names.push_back(name);
   }
   return names;
 }

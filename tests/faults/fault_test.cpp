@@ -18,11 +18,14 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "backup_generations.h"
+#include "history.h"
+#include "kept_files.h"
 #include "ordedit.h"
 #include "ordmon.h"
 #include "player_file.h"
@@ -75,33 +78,49 @@ void writeGame(const test_support::GameDirectory& dir) {
   dir.write("monsters.1a", " 1 \r\nOld Rat\r\n");
 }
 
+// The change history's entries without what differs from run to run (their ids, the time).
+std::string historyChanges(const std::string& history) {
+  static const std::regex perRun(R"re("id":"[0-9a-f]+","run":"[0-9a-f]+","time":"[^"]*",)re");
+  return std::regex_replace(history, perRun, "");
+}
+
 Snapshot snapshot(const test_support::GameDirectory& dir) {
   Snapshot files;
   for (const auto& entry : fs::directory_iterator(dir.game()))
-    if (entry.is_regular_file())  // not the starts' backup generations
-      files[entry.path().filename().string()] = dir.read(entry.path().filename().string());
+    if (entry.is_regular_file()) {  // not the starts' backup generations
+      const std::string name = entry.path().filename().string();
+      const std::string content = dir.read(name);
+      if (name != storage::historyFileName)
+        files[name] = content;
+      else if (!content.empty())  // a failed first save leaves the history empty
+        files[name] = historyChanges(content);
+    }
   return files;
 }
 
-// Temporaries and journals are the hidden files but the tools' lock, which stays.
+// Temporaries and journals are the hidden files but the ones the tools keep.
 std::vector<std::string> strays(const Snapshot& files) {
   std::vector<std::string> names;
   for (const auto& [name, content] : files)
-    if (name.starts_with(".") && name != ".ordwick-lock") names.push_back(name);
+    if (name.starts_with(".") && !test_support::isKeptToolFile(name)) names.push_back(name);
   return names;
 }
 
-// The files the programs read: neither temporaries nor backups (which the next start makes).
+// The files the programs read and the history of their changes, which goes with them: neither
+// temporaries nor backups (which the next start makes).
 Snapshot dataFiles(Snapshot files) {
   std::erase_if(files, [](const auto& file) {
     const std::string& name = file.first;
+    if (name == storage::historyFileName) return false;
     return name.starts_with(".") || name.ends_with(".fbl") || name.ends_with("a");
   });
   return files;
 }
 
 Snapshot withoutStrays(Snapshot files) {
-  std::erase_if(files, [](const auto& file) { return file.first.starts_with("."); });
+  std::erase_if(files, [](const auto& file) {
+    return file.first.starts_with(".") && file.first != storage::historyFileName;
+  });
   return files;
 }
 
@@ -263,6 +282,20 @@ std::string mixedFiles(const Baseline& baseline, const Snapshot& now) {
   return faults;
 }
 
+std::string differing(const Snapshot& a, const Snapshot& b) {
+  std::string out;
+  for (const auto& [name, content] : a) {
+    auto f = b.find(name);
+    if (f == b.end())
+      out += " +" + name;
+    else if (f->second != content)
+      out += " ~" + name + "[" + content + "|" + f->second + "]";
+  }
+  for (const auto& [name, content] : b)
+    if (!a.contains(name)) out += " -" + name;
+  return out;
+}
+
 class WritePathTest : public ::testing::TestWithParam<WritePath> {};
 
 TEST_P(WritePathTest, AKillAtEverySystemCallLeavesOldOrNewFilesAndNoStrayTemporary) {
@@ -407,7 +440,8 @@ TEST_P(WritePathTest, EveryInjectedFaultEndsInItsMessageWithTheFilesAsTheyWere) 
       good = (reported && keptOld && strays(after).empty()) || (fault.mayGoThrough && wentThrough);
     EXPECT_TRUE(good) << "output: " << run.output << "exit " << run.exitStatus
                       << (keptOld ? ", files as before" : ", files changed")
-                      << (strays(after).empty() ? "" : ", a temporary left");
+                      << (strays(after).empty() ? "" : ", a temporary left")
+                      << differing(after, baseline.after);
     if (good) ++passed;
   }
   std::cout << "[ faults   ] " << path.label << ": " << passed << " of " << cases.size()

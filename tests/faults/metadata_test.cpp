@@ -23,6 +23,8 @@
 #include "files.h"
 #include "game_directory.h"
 #include "game_lock.h"
+#include "history.h"
+#include "kept_files.h"
 #include "level_file.h"
 #include "namelist.h"
 #include "player_file.h"
@@ -72,7 +74,7 @@ struct Writer {
 // The tools' lock stays in the game directory; any other hidden file is a temporary or journal.
 bool isLeftOver(const fs::path& path) {
   const std::string name = path.filename().string();
-  return name.front() == '.' && name != ".ordwick-lock";
+  return name.front() == '.' && !test_support::isKeptToolFile(name);
 }
 
 constexpr std::array<Writer, 3> writers{{
@@ -91,7 +93,7 @@ constexpr std::array<Writer, 3> writers{{
        ordedit::RecordVisit visit = ordedit::visitOf(ordedit::findRecord(game, "Ann").value());
        visit.edited.alias = "Annie";
        visit.aliasChanged = true;
-       ordedit::saveActivePlayer(game, list, 1, visit);
+       ordedit::saveActivePlayer(game, list, 1, visit, storage::historyRunNow("ordedit", "screen"));
      },
      "Ann Smith ~Ann\r\n", "Ann Smith ~Annie\r\n", true,
      [](const test_support::GameDirectory& dir) {
@@ -108,7 +110,8 @@ constexpr std::array<Writer, 3> writers{{
        const ordmon::LoadedLevel loaded = ordmon::loadLevel(game, 3);
        ordmon::MonsterList list = loaded.names;
        list.names[0] = "Bat";
-       const ordmon::LevelSave saved = ordmon::saveLevel(game, loaded, list);
+       const ordmon::LevelSave saved =
+           ordmon::saveLevel(game, loaded, list, storage::historyRunNow("ordmon", "screen"));
        if (saved.failure) throw *saved.failure;
      },
      " 1 \r\nRat\r\n", " 1 \r\nBat\r\n", true},

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "history.h"
 #include "namelist.h"
 #include "player_file.h"
 #include "player_records.h"
@@ -47,7 +48,7 @@ TEST(RecordIsolationTest, SavingRecordKChangesOnlyTheBytesOfRecordK) {
     ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));
     visit.edited.guardName = "Changed";
     ordedit::NameList list;
-    ordedit::saveActivePlayer(game, list, 0, visit);
+    ordedit::saveActivePlayer(game, list, 0, visit, storage::historyRunNow("ordedit", "screen"));
 
     const std::string after = dir.read("players.dat");
     std::string expected = before;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "kept_files.h"
 #include "pty_harness.h"
 #include "session.h"
 
@@ -78,7 +79,8 @@ std::vector<std::string> temporariesIn(const Game& game) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(game.game())) {
     const std::string name = entry.path().filename().string();
-    if (name.front() == '.' && name != ".ordwick-lock" && !name.starts_with(".ordwick-open."))
+    if (name.front() == '.' && !test_support::isKeptToolFile(name) &&
+        !name.starts_with(".ordwick-open."))
       names.push_back(name);
   }
   return names;

@@ -22,6 +22,7 @@
 #include "fatal_error.h"
 #include "game_directory.h"
 #include "game_lock.h"
+#include "history.h"
 #include "namelist.h"
 #include "ordedit.h"
 #include "player_file.h"
@@ -96,7 +97,7 @@ void renameAnn(const test_support::GameDirectory& dir) {
   ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));
   visit.edited.alias = "Annie";
   visit.aliasChanged = true;
-  ordedit::saveActivePlayer(game, list, 1, visit);
+  ordedit::saveActivePlayer(game, list, 1, visit, storage::historyRunNow("ordedit", "screen"));
 }
 
 // The words of a text, one space between each: a message broken over two rows still matches.

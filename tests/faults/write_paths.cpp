@@ -108,8 +108,9 @@ void saveRecord(const Arguments& arguments) {
   player.bribe = " 250";
   player.recordTail = std::string(ordedit::recordTailWidth, 'T');
   visit.status.bedpostNotches = "12";
+  const storage::HistoryRun run = storage::historyRunNow("ordedit", "screen");
   ordFaultArm(1);
-  ordedit::saveActivePlayer(game, list, 0, visit);
+  ordedit::saveActivePlayer(game, list, 0, visit, run);
   ordFaultArm(0);
 }
 
@@ -125,8 +126,9 @@ void saveWithAlias(const Arguments& arguments, std::string_view alias) {
   visit.edited.alias = alias;
   visit.edited.hitPoints = " 99";
   visit.aliasChanged = true;
+  const storage::HistoryRun run = storage::historyRunNow("ordedit", "screen");
   ordFaultArm(1);
-  ordedit::saveActivePlayer(game, list, entry, visit);
+  ordedit::saveActivePlayer(game, list, entry, visit, run);
   ordFaultArm(0);
 }
 
@@ -146,8 +148,9 @@ void revivePlayer(const Arguments& arguments) {
   if (!found) return;
   ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));  // as the screen opens it
   visit.edited.alias = "Revived";
+  const storage::HistoryRun run = storage::historyRunNow("ordedit", "screen");
   ordFaultArm(1);
-  ordedit::saveRevivedPlayer(game, visit, {"Revived Person", "Revived"});
+  ordedit::saveRevivedPlayer(game, visit, {"Revived Person", "Revived"}, run);
   ordFaultArm(0);
 }
 
@@ -157,8 +160,9 @@ void saveMonsterLevel(const Arguments& arguments) {
   const ordmon::LoadedLevel loaded = ordmon::loadLevel(game, arguments.number);
   ordmon::MonsterList list = loaded.names;
   if (list.monsterCount < ordmon::maxMonsters) list.names[list.monsterCount++] = "Fresh Monster";
+  const storage::HistoryRun run = storage::historyRunNow("ordmon", "screen");
   ordFaultArm(1);
-  const ordmon::LevelSave saved = ordmon::saveLevel(game, loaded, list);
+  const ordmon::LevelSave saved = ordmon::saveLevel(game, loaded, list, run);
   ordFaultArm(0);
   if (saved.failure) throw *saved.failure;
 }

@@ -21,6 +21,7 @@
 #include "fuzz_directory.h"
 #include "game_directory.h"
 #include "game_lock.h"
+#include "kept_files.h"
 #include "player_file.h"
 #include "save_changes.h"
 #include "save_journal.h"
@@ -177,7 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (namesIn(place.outside) != std::set<std::string>{"secret"}) __builtin_trap();
   if (namesIn(place.root) != std::set<std::string>{"game", "outside"}) __builtin_trap();
   for (const std::string& name : namesIn(place.game))
-    if (!before.contains(name) && name != ".ordwick-lock" && name != ".ordwick-journal.FUZZ01")
+    if (!before.contains(name) && !test_support::isKeptToolFile(name) &&
+        name != ".ordwick-journal.FUZZ01")
       __builtin_trap();
   fs::remove(place.game + ".ordwick-journal.FUZZ01");
   return 0;

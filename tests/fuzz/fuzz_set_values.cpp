@@ -73,7 +73,8 @@ void setPlayerValue(std::uint8_t column, const std::string& value) {
   ordedit::PlayerChange change = ordedit::changePlayer(game, {"Annie", argument});
   if (!change.refusals.empty() || !change.changesSomething) return;
   const ordedit::SaveOutcome saved =
-      ordedit::saveActivePlayer(game, change.nameList, change.entryNumber, change.visit);
+      ordedit::saveActivePlayer(game, change.nameList, change.entryNumber, change.visit,
+                                storage::historyRunNow("ordedit", "screen"));
   if (saved.result != ordedit::SaveResult::saved) __builtin_trap();
   // The record holds what set stored, and opens by the alias it now has.
   ordedit::PlayerRecord stored = change.visit.edited;
@@ -102,7 +103,8 @@ void setMonsterName(std::uint8_t operation, const std::string& value) {
   if (!change.refusals.empty()) return;
   const std::string name = *text::cp437FromUtf8(value);
   if (text::cutTextItem(name) != name) __builtin_trap();
-  const ordmon::LevelSave saved = ordmon::saveLevel(game, change.loaded, change.after);
+  const ordmon::LevelSave saved = ordmon::saveLevel(game, change.loaded, change.after,
+                                                    storage::historyRunNow("ordmon", "screen"));
   if (saved.failure) __builtin_trap();
   const ordmon::LoadedLevel loaded = ordmon::loadLevel(game, 1);
   const ordmon::MonsterList& names = loaded.names;

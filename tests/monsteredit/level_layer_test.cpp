@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "history.h"
 #include "level_file.h"
 #include "monster_session.h"
 
@@ -84,7 +85,8 @@ TEST(LevelSave, KeepsWhatAnotherToolSavedMeanwhile) {
     const storage::GameDirectory game(dir.prefix());
     const ordmon::LoadedLevel loaded = ordmon::loadLevel(game, 3);
     if (!c.meanwhile.empty()) dir.write("monsters.3", c.meanwhile);
-    const ordmon::LevelSave outcome = ordmon::saveLevel(game, loaded, listOf({"Bat", "Orc"}));
+    const ordmon::LevelSave outcome = ordmon::saveLevel(game, loaded, listOf({"Bat", "Orc"}),
+                                                        storage::historyRunNow("ordmon", "screen"));
     EXPECT_EQ(outcome.kind, c.kind) << c.what;
     EXPECT_TRUE(outcome.recovered.empty()) << c.what;
     if (!c.failure.empty()) {

@@ -11,6 +11,7 @@
 
 #include "console.h"
 #include "files.h"
+#include "history.h"
 #include "player_file.h"
 #include "player_records.h"
 #include "record_visit.h"
@@ -57,7 +58,9 @@ class NameListTest : public ::testing::Test {
     ordedit::RecordVisit visit = ordedit::visitOf(std::move(*found));
     visit.edited.alias = alias;
     visit.aliasChanged = true;
-    ordedit::showSaveOutcome(ordedit::saveActivePlayer(game, list, entry, visit), visit);
+    ordedit::showSaveOutcome(ordedit::saveActivePlayer(game, list, entry, visit,
+                                                       storage::historyRunNow("ordedit", "screen")),
+                             visit);
   }
 };
 

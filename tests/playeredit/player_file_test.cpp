@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "files.h"
+#include "history.h"
 #include "mapped_file.h"
 #include "namelist.h"
 #include "record_visit.h"
@@ -95,7 +96,7 @@ class PlayerFileTest : public ::testing::Test {
     visit.edited = player;
     visit.status = ordedit::unpackStatusString(player.statusString);
     ordedit::NameList list;
-    ordedit::saveActivePlayer(game, list, 0, visit);
+    ordedit::saveActivePlayer(game, list, 0, visit, storage::historyRunNow("ordedit", "screen"));
   }
   // The record the search by alias finds: its number (0: none) and its fields.
   ordedit::FoundRecord found(const std::string& alias) const {

@@ -18,6 +18,7 @@
 #include "fatal_error.h"
 #include "game_directory.h"
 #include "game_lock.h"
+#include "history.h"
 #include "session.h"
 
 namespace {
@@ -123,7 +124,8 @@ TEST_F(BackupGenerationsTest, RestorePutsBackTheChangedFilesAfterKeepingThemAsTh
   EXPECT_EQ(steps[2].change, storage::RestoreChange::created);
   EXPECT_FALSE(steps[2].sizeNow);
   std::vector<storage::RestoreStep> changes{steps[0], steps[2]};
-  const storage::RestoreOutcome outcome = storage::restoreGeneration(lock, changes, {});
+  const storage::RestoreOutcome outcome = storage::restoreGeneration(
+      lock, changes, {}, storage::historyRunNow("ordedit", "restore"), nullptr);
 
   EXPECT_EQ(dir.read("namelist.dat"), "Ann ~Annie\r\n");
   EXPECT_EQ(dir.read("players.dat"), std::string(240, 'p'));
@@ -209,7 +211,8 @@ TEST_F(BackupGenerationsTest, ARestoreKeepsTheNewestWithItsOwnAmongThem) {
     storage::makeGeneration(l, storage::GenerationKind::start, {});
     d.write("namelist.dat", "3\r\n");
     const auto steps = storage::planRestore(g, first);
-    const storage::RestoreOutcome outcome = storage::restoreGeneration(l, steps, c.kept);
+    const storage::RestoreOutcome outcome = storage::restoreGeneration(
+        l, steps, c.kept, storage::historyRunNow("ordedit", "restore"), nullptr);
     EXPECT_EQ(d.read("namelist.dat"), "1\r\n");
     std::vector<std::string> left;
     for (const auto& generation : storage::listGenerations(g, program))
@@ -351,7 +354,8 @@ TEST(OwnGenerationsTest, ARestoreOfFilesAsInTheNewestKeepsNoExtraGeneration) {
   const storage::Generation newest = g.make(editor);
   const storage::GameLock lock(g.game, editor);
   const storage::RestoreOutcome outcome =
-      storage::restoreGeneration(lock, storage::planRestore(g.game, older), {});
+      storage::restoreGeneration(lock, storage::planRestore(g.game, older), {},
+                                 storage::historyRunNow("ordedit", "restore"), nullptr);
   EXPECT_EQ(outcome.before, newest.name);
   EXPECT_EQ(g.namesOf(editor), (Names{older.name, newest.name}));
   EXPECT_EQ(g.dir.read("namelist.dat"), "Ann ~Annie\r\n");

@@ -16,6 +16,7 @@
 #include "console.h"
 #include "game_directory.h"
 #include "game_lock.h"
+#include "kept_files.h"
 #include "save_changes.h"
 #include "session.h"
 
@@ -66,7 +67,7 @@ TEST_F(FilesTest, ReplaceKeepsModeFollowsLinksAndLeavesNoTemporary) {
   replaceFile(game, "fresh.dat", "", "test");
   EXPECT_EQ(dir.read("fresh.dat"), "");
   for (const auto& entry : fs::directory_iterator(dir.game())) {
-    if (entry.path().filename() == ".ordwick-lock") continue;  // the tools' lock stays
+    if (test_support::isKeptToolFile(entry.path().filename().string())) continue;  // they stay
     EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
   }
 }
