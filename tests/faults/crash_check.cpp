@@ -12,6 +12,7 @@
 
 #include "backup_generations.h"
 #include "fatal_error.h"
+#include "history.h"
 #include "save_changes.h"
 #include "save_journal.h"
 
@@ -73,11 +74,14 @@ bool hidden(const std::string& path) {
   return path.starts_with('.');
 }
 
-// The program's files in a listing: name -> content.
+// The program's files in a listing, and the change history that each save appends its entries
+// to: name -> content (a history not made yet holds no entries, as an empty one).
 std::map<std::string, std::string> programFiles(const Listing& listing, Program program) {
   std::map<std::string, std::string> files;
   for (const std::string_view name : filesOf(program).files)
     files[std::string(name)] = shownContent(listing, std::string(name));
+  const std::string history(storage::historyFileName);
+  files[history] = listing.contains(history) ? shownContent(listing, history) : "";
   return files;
 }
 
@@ -88,7 +92,8 @@ std::string dataFaults(const SaveSequence& sequence, const Recorded& recorded, c
   std::string changed;
   for (const auto& [name, content] : files)
     if (content != programFiles(recorded.before, sequence.program).at(name)) changed += " " + name;
-  return "the program's files are neither all as before nor all as after (not as before:" +
+  return "the program's files and the history are neither all as before nor all as after (not "
+         "as before:" +
          changed + "); ";
 }
 

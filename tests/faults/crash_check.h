@@ -2,8 +2,9 @@
 // comes next, and held to what a power cut must never break.
 //
 // - Each program's files are all as before the sequence or all as after it, together (the name
-//   list with the record; the twelve levels); every other file of the game directory (a backup
-//   beside the files) is old or new whole.
+//   list with the record; the twelve levels), and so is the change history: no entry of a
+//   change that was not made, no change without its entries. Every other file of the game
+//   directory (a backup beside the files) is old or new whole.
 // - No save journal is left once the next run has been, and its check finds the files clean.
 // - Every backup generation listed is whole: as before the sequence, or as it made it.
 // - No file that the sequence does not write has changed.
