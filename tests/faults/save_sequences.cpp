@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -64,19 +65,26 @@ std::string levelFile(const std::vector<std::string>& names) {
   return text;
 }
 
-// The player files of a game of `players` players (an older game is a smaller one).
-std::string nameList(std::size_t players) {
+// The player files of a game of `players` players, and of the same game in an older
+// generation, where Carol (record 3) had another surname and `carolsKills`: a restore of it
+// changes one line and one record, and logs one change.
+constexpr std::size_t carol = 2;
+
+std::string nameList(std::size_t players, std::string_view carolsSurname = "Ashcombe-Whitby") {
   std::string text;
   for (std::size_t i = 0; i < players; ++i)
-    text += std::string(firstNames[i]) + " Ashcombe-Whitby ~" + std::string(firstNames[i]) + "\r\n";
+    text += std::string(firstNames[i]) + " " +
+            std::string(i == carol ? carolsSurname : "Ashcombe-Whitby") + " ~" +
+            std::string(firstNames[i]) + "\r\n";
   return text;
 }
 
-std::string playerFile(std::size_t players, int kills) {
+std::string playerFile(std::size_t players, int kills, std::optional<int> carolsKills = {}) {
   std::string bytes;
   for (std::size_t i = 0; i < players; ++i) {
     if (bytes.size() / 240 + 1 == deletedRecord) bytes += recordOf(ordedit::deletedMarker, 3);
-    bytes += recordOf(firstNames[i], kills + static_cast<int>(i % 9));
+    const int held = i == carol && carolsKills ? *carolsKills : kills + static_cast<int>(i % 9);
+    bytes += recordOf(firstNames[i], held);
   }
   return bytes;
 }
@@ -101,9 +109,16 @@ std::string contentOf(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-void writePlayerFiles(const fs::path& directory, std::size_t players, int kills) {
-  put(directory / "namelist.dat", nameList(players));
-  put(directory / "players.dat", playerFile(players, kills));
+// The player files of the game now, or in its older generation `older` (from 1).
+void writePlayerFiles(const fs::path& directory, int older = 0) {
+  constexpr int kills = 7;
+  if (older == 0) {
+    put(directory / "namelist.dat", nameList(firstNames.size()));
+    put(directory / "players.dat", playerFile(firstNames.size(), kills));
+    return;
+  }
+  put(directory / "namelist.dat", nameList(firstNames.size(), "Ashcombe-" + std::to_string(older)));
+  put(directory / "players.dat", playerFile(firstNames.size(), kills, 40 + older));
 }
 
 void writeLevels(const fs::path& directory, std::size_t firstLevelNames, std::string_view kind) {
@@ -167,14 +182,14 @@ std::string editedLevels(const std::string& exported) {
 }  // namespace
 
 void writeGame(const fs::path& game) {
-  writePlayerFiles(game, firstNames.size(), 7);
+  writePlayerFiles(game);
   writeLevels(game, 40, "Cave beast");
   put(game / "namelist.fbl", nameList(3));
   put(game / "players.fbl", playerFile(3, 1));
   for (int number = 1; number <= 12; ++number)
     put(game / ("monsters." + std::to_string(number) + "a"), level(number, 1, "Old beast"));
   for (std::size_t i = 0; i < playerGenerations.size(); ++i)
-    writePlayerFiles(game / "backups" / playerGenerations[i], 4 + i, 2 + static_cast<int>(i));
+    writePlayerFiles(game / "backups" / playerGenerations[i], static_cast<int>(i) + 1);
   for (std::size_t i = 0; i < levelGenerations.size(); ++i)
     writeLevels(game / "backups" / levelGenerations[i], 3 + i, i == 0 ? "Elder beast" : "Beast");
   put(game / ".ordwick-lock", "");
@@ -191,8 +206,18 @@ void shareThroughGroup(const fs::path& game) {
     share(entry.path(), entry.is_directory());
 }
 
+// The persistence model, not the disk, says what a cut keeps: the states are laid out, and the
+// sequences run, in memory where the system has a file system there, which spares the disk
+// the next runs' real syncs.
+fs::path scratchRoot() {
+  const fs::path memory = "/dev/shm";
+  std::error_code ignored;
+  if (fs::is_directory(memory, ignored) && access(memory.c_str(), W_OK | X_OK) == 0) return memory;
+  return fs::temp_directory_path();
+}
+
 ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "ordcrash-XXXXXX").string();
+  std::string pattern = (scratchRoot() / "ordcrash-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |

@@ -71,7 +71,8 @@ void writeGame(const std::filesystem::path& game);
 // The game directory handed to another operator of the group: owner 4001, group 4000.
 void shareThroughGroup(const std::filesystem::path& game);
 
-// A directory of its own under the temporary directory, removed with the object.
+// A directory of its own (in memory where the system has a file system there, else under the
+// temporary directory), removed with the object.
 class ScratchDirectory {
  public:
   ScratchDirectory();
