@@ -104,7 +104,9 @@ void readFile(const GameDirectory& game, const std::string& name, HistoryRead& r
 }
 
 // The live history made when it is missing, with the permissions of the tools' files, so that
-// every operator's save can append to it. It lasts, name and mode, before anything is written.
+// every operator's save can append to it. Its mode lasts before anything is written; its name
+// lasts with the save's journal, which names the append and is synced under its own name in the
+// same directory before any change.
 void makeHistory(const GameDirectory& game, const std::string& where) {
   const FilePlace place = locateOwnFile(game, historyFileName, where);
   if (place.status) return;
@@ -116,7 +118,6 @@ void makeHistory(const GameDirectory& game, const std::string& where) {
   const base::FileDescriptor file(fd);
   if (fchmod(fd, sharedFileMode(directory)) != 0 || fsync(fd) != 0)
     base::throwFileError(errno, place.shown, where);
-  syncDirectory(directory, place.shown, where);
 }
 
 }  // namespace
