@@ -209,6 +209,16 @@ void writeWholeAgain(const Save& save, std::size_t index, const std::string& con
              writing);
 }
 
+// Whether change `index` is a region that another region of the same file follows (the records
+// of an import): the data sync after the last of them makes them all last, before the journal
+// can go.
+bool syncedWithTheNext(const Save& save, std::size_t index) {
+  const std::vector<JournalEntry>& entries = save.journal.entries;
+  return save.change(index).kind == ChangeKind::region && index + 1 < entries.size() &&
+         entries[index + 1].change.kind == ChangeKind::region &&
+         entries[index + 1].change.name == save.change(index).name;
+}
+
 // The save's own step for change `index`: what another writer appended past the content the
 // change was planned on is kept after the new content.
 void applyChange(const Save& save, std::size_t index, const WritePlan& plan) {
@@ -226,7 +236,10 @@ void applyChange(const Save& save, std::size_t index, const WritePlan& plan) {
     case ChangeKind::region: {
       InPlaceFile file = openForRegion(save.game, change.name, save.where);
       keepState(save, index, ChangeState::writingInPlace);
-      writeRegion(file, change.offset, change.after);
+      if (syncedWithTheNext(save, index))
+        writeBytes(file, change.offset, change.after);
+      else
+        writeRegion(file, change.offset, change.after);
       closeInPlace(file);
       break;
     }
