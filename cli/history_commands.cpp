@@ -60,6 +60,8 @@ int runLog(const SubcommandRun& run, const HistoryLog& log) {
     throw base::FatalError("log takes one " + std::string(log.argument) + " at most, not " +
                                std::to_string(run.choice.arguments.size()),
                            "log");
+  // An argument that names no player or level is refused before the history is read.
+  if (!run.choice.arguments.empty()) log.isAbout({}, run.choice.arguments.front());
   const storage::HistoryRead read = storage::readHistory(run.game);
   ReportOutput output(run.choice.output);
   for (const storage::HistoryEntry& entry : read.entries) {

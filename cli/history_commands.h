@@ -15,7 +15,8 @@ namespace cli {
 // What a program's log shows of its entries.
 struct HistoryLog {
   std::string_view argument;  // what log's one argument names: ALIAS, LEVEL
-  // Whether an entry is about the player or level that the argument names.
+  // Whether an entry is about the player or level that the argument names; throws FatalError
+  // for an argument that names none.
   bool (*isAbout)(const storage::HistoryEntry& entry, std::string_view argument);
   // What an entry changed, after the id, time, user and how: Johnny kills "12" -> "20".
   std::string (*changeText)(const storage::HistoryEntry& entry);
