@@ -177,10 +177,11 @@ TEST_F(PlayerHistoryTest, EachSaveLogsEveryValueItChangedAndHowItWasMade) {
       EXPECT_EQ(entry.run.program, "ordedit");
       EXPECT_EQ(entry.run.uid, static_cast<long>(geteuid()));
       EXPECT_EQ(entry.id.size(), 16u);
-      if (entry.field == "alias" && c.logged.front().starts_with("screen"))
+      if (entry.field == "alias" && c.logged.front().starts_with("screen")) {
         EXPECT_EQ(entry.bbsName, entry.record == 2   ? "New Person"
                                  : entry.record == 1 ? "Alice Smith"
                                                      : "Bob Jones");
+      }
     }
   }
 }
