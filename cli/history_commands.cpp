@@ -78,6 +78,13 @@ int runLog(const SubcommandRun& run, const HistoryLog& log) {
   return 0;
 }
 
+void writeUndone(const SubcommandRun& run, const std::vector<std::string>& lines) {
+  ReportOutput output;
+  for (const std::string& line : lines)
+    output.write(line + (run.choice.dryRun ? " (dry run, nothing written)\n" : "\n"));
+  output.finish();
+}
+
 std::vector<storage::HistoryEntry> entriesNamed(const SubcommandRun& run) {
   if (run.choice.arguments.empty()) throw base::FatalError("undo needs the ID of an entry", "undo");
   const storage::HistoryRead read = storage::readHistory(run.game);

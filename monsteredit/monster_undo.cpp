@@ -1,7 +1,6 @@
 #include "monster_undo.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,15 +9,12 @@
 #include "level_file.h"
 #include "list_rules.h"
 #include "ordmon.h"
-#include "report_output.h"
-#include "save_changes.h"
 #include "utf8.h"
 
 namespace ordmon {
 
 namespace {
 
-constexpr int conflictStatus = 1;
 const std::string where = "undo";
 
 std::string shortId(const storage::HistoryEntry& entry) {
@@ -46,8 +42,8 @@ std::optional<std::string> nameOf(const storage::HistoryEntry& entry,
 // The undo of one level's entries, newest first, on the level as its file holds it now.
 class LevelUndo {
  public:
-  LevelUndo(const cli::SubcommandRun& run, int level)
-      : run_(run), loaded_(loadLevel(run.game, level)), list_(loaded_.names) {}
+  LevelUndo(const cli::SubcommandRun& run, long level)
+      : run_(run), loaded_(loadLevel(run.game, static_cast<int>(level))), list_(loaded_.names) {}
 
   void take(const storage::HistoryEntry& entry) {
     const int number = entry.number;
@@ -76,9 +72,10 @@ class LevelUndo {
   bool changes() const { return !lines_.empty(); }
   const std::vector<std::string>& lines() const { return lines_; }
 
-  void save(const storage::GameLock& lock, const storage::HistoryRun& history) const {
+  bool save(const storage::GameLock& lock, const storage::HistoryRun& history) const {
     const LevelSave saved = saveLevel(lock, loaded_, list_, history);
     if (saved.failure) throw *saved.failure;
+    return true;
   }
 
  private:
@@ -106,6 +103,10 @@ class LevelUndo {
   int conflicts_ = 0;
 };
 
+long levelOf(const storage::HistoryEntry& entry) {
+  return entry.level;
+}
+
 bool aboutLevel(const storage::HistoryEntry& entry, std::string_view argument) {
   const text::Verdict<int> level = levelNamed(argument);
   if (!level.accepted()) throw base::FatalError(level.refusal, "log");
@@ -122,33 +123,7 @@ std::string monsterChange(const storage::HistoryEntry& entry) {
 const cli::HistoryLog monsterLog{"LEVEL", aboutLevel, monsterChange};
 
 int runUndo(const cli::SubcommandRun& run) {
-  std::map<int, std::vector<storage::HistoryEntry>> levels;
-  for (storage::HistoryEntry& entry : cli::entriesNamed(run))
-    levels[entry.level].push_back(std::move(entry));
-  const storage::LockedGame locked = storage::lockForSaving(run.game, monsterFiles);
-  for (const std::string& line : locked.recovered) run.note(line);
-  std::vector<LevelUndo> undos;
-  int conflicts = 0;
-  for (const auto& [level, entries] : levels) {
-    LevelUndo& undo = undos.emplace_back(run, level);
-    for (const storage::HistoryEntry& entry : entries) undo.take(entry);
-    conflicts += undo.conflicts();
-  }
-  if (std::ranges::any_of(undos, &LevelUndo::changes) && !run.choice.dryRun) {
-    storage::SaveBackups backups =
-        backUpLevelFilesBeforeSave(locked.lock, storage::GenerationKind::undo);
-    for (const std::string& line : backups.lines) run.note(line);
-    const storage::HistoryRun history = run.history();
-    for (const LevelUndo& undo : undos)
-      if (undo.changes()) undo.save(locked.lock, history);
-    if (const auto line = backups.keep(run.choice.kept())) run.note(*line);
-  }
-  cli::ReportOutput output;
-  for (const LevelUndo& undo : undos)
-    for (const std::string& line : undo.lines())
-      output.write(line + (run.choice.dryRun ? " (dry run, nothing written)\n" : "\n"));
-  output.finish();
-  return conflicts > 0 ? conflictStatus : 0;
+  return cli::runUndoOf<LevelUndo>(run, levelOf, backUpLevelFilesBeforeSave);
 }
 
 }  // namespace ordmon

@@ -1,7 +1,6 @@
 #include "player_undo.h"
 
 #include <algorithm>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,8 +12,6 @@
 #include "player_set.h"
 #include "record_scan.h"
 #include "record_visit.h"
-#include "report_output.h"
-#include "save_changes.h"
 #include "save_player.h"
 #include "utf8.h"
 
@@ -22,7 +19,6 @@ namespace ordedit {
 
 namespace {
 
-constexpr int conflictStatus = 1;
 const std::string where = "undo";
 
 // The value of export column `field` in the visit as the operator has it (CP437), or nothing
@@ -140,12 +136,8 @@ class RecordUndo {
   int conflicts_ = 0;
 };
 
-// The entries by record, each record's newest first.
-std::map<long, std::vector<storage::HistoryEntry>> byRecord(
-    std::vector<storage::HistoryEntry> entries) {
-  std::map<long, std::vector<storage::HistoryEntry>> records;
-  for (storage::HistoryEntry& entry : entries) records[entry.record].push_back(std::move(entry));
-  return records;
+long recordOf(const storage::HistoryEntry& entry) {
+  return entry.record;
 }
 
 bool aboutAlias(const storage::HistoryEntry& entry, std::string_view alias) {
@@ -169,34 +161,7 @@ std::string playerChange(const storage::HistoryEntry& entry) {
 const cli::HistoryLog playerLog{"ALIAS", aboutAlias, playerChange};
 
 int runUndo(const cli::SubcommandRun& run) {
-  const auto records = byRecord(cli::entriesNamed(run));
-  const storage::LockedGame locked = storage::lockForSaving(run.game, playerFiles);
-  for (const std::string& line : locked.recovered) run.note(line);
-  std::vector<RecordUndo> undos;
-  int conflicts = 0;
-  for (const auto& [number, entries] : records) {
-    RecordUndo& undo = undos.emplace_back(run, number);
-    for (const storage::HistoryEntry& entry : entries) undo.take(entry);
-    conflicts += undo.conflicts();
-  }
-  cli::ReportOutput output;
-  const bool changes = std::ranges::any_of(undos, &RecordUndo::changes);
-  if (changes && !run.choice.dryRun) {
-    storage::SaveBackups backups =
-        backUpPlayerFilesBeforeSave(locked.lock, storage::GenerationKind::undo);
-    for (const std::string& line : backups.lines) run.note(line);
-    const storage::HistoryRun history = run.history();
-    bool saved = true;
-    for (RecordUndo& undo : undos)
-      if (undo.changes()) saved = undo.save(locked.lock, history) && saved;
-    if (!saved) return cli::subcommandErrorStatus;
-    if (const auto line = backups.keep(run.choice.kept())) run.note(*line);
-  }
-  for (const RecordUndo& undo : undos)
-    for (const std::string& line : undo.lines())
-      output.write(line + (run.choice.dryRun ? " (dry run, nothing written)\n" : "\n"));
-  output.finish();
-  return conflicts > 0 ? conflictStatus : 0;
+  return cli::runUndoOf<RecordUndo>(run, recordOf, backUpPlayerFilesBeforeSave);
 }
 
 }  // namespace ordedit
