@@ -35,6 +35,11 @@ inline constexpr std::array restoreOptions{SubcommandOption::when, SubcommandOpt
                                            SubcommandOption::keep, SubcommandOption::keepDays,
                                            SubcommandOption::force};
 inline constexpr std::array recoverOptions{SubcommandOption::discard};
+inline constexpr std::array logOptions{SubcommandOption::arguments, SubcommandOption::since,
+                                       SubcommandOption::json, SubcommandOption::output};
+inline constexpr std::array undoOptions{SubcommandOption::arguments, SubcommandOption::wholeRun,
+                                        SubcommandOption::overrule,  SubcommandOption::dryRun,
+                                        SubcommandOption::keep,      SubcommandOption::keepDays};
 inline constexpr std::array diffOptions{SubcommandOption::whenPair, SubcommandOption::json,
                                         SubcommandOption::output};
 

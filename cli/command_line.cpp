@@ -104,6 +104,20 @@ void addOption(CLI::App& app, SubcommandOption option, CommandLineChoice& choice
       app.add_flag("--spreadsheet", choice.spreadsheet,
                    "CSV cells that a spreadsheet would take for a formula start with '");
       break;
+    case SubcommandOption::since:
+      app.add_option("--since", choice.since,
+                     "Only the entries from WHEN on: a UTC date, 2026-12-25, or a time, "
+                     "2026-12-25T14:02")
+          ->type_name("WHEN")
+          ->check(historyTime());
+      break;
+    case SubcommandOption::wholeRun:
+      app.add_flag("--run", choice.wholeRun, "Each ID names every entry of the run that made it");
+      break;
+    case SubcommandOption::overrule:
+      app.add_flag("--force", choice.force,
+                   "Put the old value back even where the value changed again since");
+      break;
   }
 }
 

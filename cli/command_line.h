@@ -32,6 +32,9 @@ enum class SubcommandOption {
   discard,      // --discard: move refused save journals aside
   file,         // FILE: the file to read, "-" for standard input (required)
   spreadsheet,  // --spreadsheet: CSV cells kept from spreadsheets' formulas
+  since,        // --since WHEN: the history's entries from a time on
+  wholeRun,     // --run: an ID names every entry of the run that made it
+  overrule,     // --force: an undo puts values back over the changes made since
 };
 
 // What the command line chose. The game directory ends with a separator when it was given.
@@ -48,6 +51,8 @@ struct CommandLineChoice {
   std::string when;
   std::string secondWhen;  // WHEN2
   std::string file;
+  std::string since;
+  bool wholeRun = false;
   std::vector<std::string> arguments;
   storage::KeptGenerations kept() const { return {keep, keepDays}; }
 };

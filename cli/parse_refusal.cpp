@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -88,6 +89,21 @@ std::string extraOf(const CLI::App& program, const CLI::App* chosen) {
 std::string surplusValueRefusal(const CLI::App& app, const std::string& value) {
   return inQuotes(value) + " is one argument too many" +
          (takesPositionals(app) ? "" : "; it takes none");
+}
+
+CLI::Validator historyTime() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        // Each place of "2026-12-25T14:02:11": a digit, or the separator it must be.
+        constexpr std::string_view form = "0000-00-00T00:00:00";
+        bool shaped = text.size() >= 10 && text.size() <= form.size();
+        for (std::size_t i = 0; shaped && i < text.size(); ++i)
+          shaped = form[i] == '0' ? text[i] >= '0' && text[i] <= '9' : text[i] == form[i];
+        if (shaped && text.back() != ':' && text.back() != 'T') return {};
+        return "--since takes a UTC date or time, 2026-12-25 or 2026-12-25T14:02, not " +
+               inQuotes(text);
+      },
+      "");
 }
 
 CLI::Validator wholeNumberIn(const std::string& option, int least, int most) {

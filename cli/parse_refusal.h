@@ -11,6 +11,8 @@ namespace cli {
 CLI::Validator wholeNumberIn(const std::string& option, int least, int most);
 // --game DIR: a directory that is there.
 CLI::Validator existingDirectory();
+// --since WHEN: a UTC date or time as the history writes it, or its start (2026-12-25T14).
+CLI::Validator historyTime();
 // --output FILE: a name that is not empty ("-" is standard output).
 CLI::Validator reportFileName();
 

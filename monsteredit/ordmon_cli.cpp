@@ -9,6 +9,7 @@
 #include "monster_history.h"
 #include "monster_import.h"
 #include "monster_set.h"
+#include "monster_undo.h"
 #include "usage.h"
 
 namespace ordmon {
@@ -18,7 +19,11 @@ namespace {
 using cli::reportOptions;
 using cli::setOptions;
 
-constexpr std::array<cli::Subcommand, 8> subcommands{{
+int runLog(const cli::SubcommandRun& run) {
+  return cli::runLog(run, monsterLog);
+}
+
+constexpr std::array<cli::Subcommand, 10> subcommands{{
     {"check", "Report inconsistencies in the level files", reportOptions, runCheck},
     {"export", "Print every level's monsters as CSV or JSON lines", cli::exportOptions, runExport},
     {"set", "Change one level: LEVEL add NAME..., LEVEL delete N or LEVEL rename N NAME",
@@ -27,6 +32,10 @@ constexpr std::array<cli::Subcommand, 8> subcommands{{
      cli::diffOptions, runDiff},
     {"import", "Give an edited export back: every level's names in FILE, all or none",
      cli::importOptions, runImport},
+    {"log", "Show the change history: every monster a save changed, newest last", cli::logOptions,
+     runLog, "A level, to show only the changes of that level"},
+    {"undo", "Put back the monsters that history entries changed: ID...", cli::undoOptions, runUndo,
+     "The IDs of the entries, as log shows them"},
     cli::backupsSubcommand,
     cli::restoreSubcommand,
     cli::recoverSubcommand,

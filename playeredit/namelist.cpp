@@ -116,4 +116,12 @@ storage::FileChange nameLineChange(const storage::GameDirectory& game, const Nam
   return storage::appendChange(game, nameListFileName, nameLine(entry), "appendNameLine");
 }
 
+int nameEntryOf(const NameList& list, const std::string& alias) {
+  const std::string key = searchKeyOfAlias(alias);
+  for (int number = 1; number <= list.nameCount(); ++number)
+    if (searchKeyOfAlias(list.entries[static_cast<std::size_t>(number - 1)].alias) == key)
+      return number;
+  return 0;
+}
+
 }  // namespace ordedit

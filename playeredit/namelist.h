@@ -28,6 +28,9 @@ struct NameList {
 
 NameList loadNameList(const storage::GameDirectory& game);  // throws FatalError
 
+// The entry (from 1) whose alias opens the same record as `alias` (CP437), or 0.
+int nameEntryOf(const NameList& list, const std::string& alias);
+
 // A rename or removal of one entry, worked out on namelist.dat as it is now. When the game
 // changed the file since `list` was loaded, the file's fresh content takes the list's place
 // and the entry is looked for there by its names (at its old place first), so that no line the

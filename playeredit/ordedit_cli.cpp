@@ -9,6 +9,7 @@
 #include "player_history.h"
 #include "player_import.h"
 #include "player_set.h"
+#include "player_undo.h"
 #include "usage.h"
 
 namespace ordedit {
@@ -18,7 +19,11 @@ namespace {
 using cli::reportOptions;
 using cli::setOptions;
 
-constexpr std::array<cli::Subcommand, 8> subcommands{{
+int runLog(const cli::SubcommandRun& run) {
+  return cli::runLog(run, playerLog);
+}
+
+constexpr std::array<cli::Subcommand, 10> subcommands{{
     {"check", "Report inconsistencies in the player files", reportOptions, runCheck},
     {"export", "Print every player as CSV or JSON lines", cli::exportOptions, runExport},
     {"set", "Change fields of one player: ALIAS FIELD=VALUE ...", setOptions, runSet,
@@ -27,6 +32,10 @@ constexpr std::array<cli::Subcommand, 8> subcommands{{
      cli::diffOptions, runDiff},
     {"import", "Give an edited export back: every changed value of FILE, all or none",
      cli::importOptions, runImport},
+    {"log", "Show the change history: every value a save changed, newest last", cli::logOptions,
+     runLog, "The alias of a player, to show only the changes of that player"},
+    {"undo", "Put back the old values of history entries: ID...", cli::undoOptions, runUndo,
+     "The IDs of the entries, as log shows them"},
     cli::backupsSubcommand,
     cli::restoreSubcommand,
     cli::recoverSubcommand,

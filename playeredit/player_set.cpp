@@ -26,15 +26,6 @@ namespace {
 constexpr int refusedStatus = 1;
 const std::string where = "set";
 
-// The name-list entry (from 1) whose alias opens the same record as `alias`, or 0.
-int nameEntryOf(const NameList& list, const std::string& alias) {
-  const std::string key = searchKeyOfAlias(alias);
-  for (int number = 1; number <= list.nameCount(); ++number)
-    if (searchKeyOfAlias(list.entries[static_cast<std::size_t>(number - 1)].alias) == key)
-      return number;
-  return 0;
-}
-
 }  // namespace
 
 PlayerChange changePlayer(const storage::GameDirectory& game,

@@ -115,10 +115,19 @@ SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVi
                               const NameEntry& entry, const storage::HistoryRun& run) {
   SaveOutcome outcome;
   const storage::LockedGame locked = lockRecovering(game, outcome);
+  SaveOutcome saved = saveRevivedPlayer(locked.lock, visit, entry, run);
+  saved.recovered = std::move(outcome.recovered);
+  return saved;
+}
+
+SaveOutcome saveRevivedPlayer(const storage::GameLock& lock, const RecordVisit& visit,
+                              const NameEntry& entry, const storage::HistoryRun& run) {
+  const storage::GameDirectory& game = lock.game();
+  SaveOutcome outcome;
   std::optional<storage::FileChange> nameLine;
   // The list as it is now, another tool's saves included.
   if (!holdsEntry(loadNameList(game), entry)) nameLine = nameLineChange(game, entry);
-  saveMerged(locked.lock, std::move(nameLine), visit, HistoryOfSave{run, entry.bbsName}, outcome);
+  saveMerged(lock, std::move(nameLine), visit, HistoryOfSave{run, entry.bbsName}, outcome);
   return outcome;
 }
 

@@ -54,6 +54,9 @@ SaveOutcome saveActivePlayer(const storage::GameLock& lock, NameList& list, int 
 // saves the visit's record, its status packed into it, at its number.
 SaveOutcome saveRevivedPlayer(const storage::GameDirectory& game, const RecordVisit& visit,
                               const NameEntry& entry, const storage::HistoryRun& run);
+// The same under a lock the caller holds for its whole run (its recovery already made).
+SaveOutcome saveRevivedPlayer(const storage::GameLock& lock, const RecordVisit& visit,
+                              const NameEntry& entry, const storage::HistoryRun& run);
 
 // The save of several records at once (import): each visit's record at its number, its status
 // packed into it, all of them or none, each merged with what players.dat holds for it just

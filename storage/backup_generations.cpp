@@ -281,6 +281,20 @@ base::FileDescriptor openCopy(int generation, const std::string& file, const std
   return copy;
 }
 
+// A restore reads each copy whole before it writes anything: a file larger than any the game
+// holds (a copy swapped for a huge or sparse one in a directory others can write) is refused
+// before it is read.
+constexpr off_t largestRestoredFile = off_t{4} << 30;
+
+void refuseOversizedCopy(int copy, const std::string& shown, const std::string& where) {
+  struct stat info {};
+  if (fstat(copy, &info) != 0) base::throwFileError(errno, shown, where);
+  if (info.st_size > largestRestoredFile)
+    throw base::FatalError(shown + " holds " + std::to_string(info.st_size) +
+                               " bytes, more than any file of the game (4 GiB); it was not read",
+                           where);
+}
+
 // Whether the data file holds what the generation's copy holds.
 bool sameAsCopy(const GameDirectory& game, const std::string& file, int generation,
                 const std::string& shownCopy, const std::string& where) {
@@ -570,8 +584,9 @@ std::vector<RestoreStep> planRestore(const GameDirectory& game, const Generation
   std::vector<RestoreStep> steps;
   for (const GenerationFile& file : generation.files) {
     const std::string shown = root.shownFile(generation.name, file.name);
-    std::string bytes =
-        readAll(openCopy(directory.get(), file.name, shown, where).get(), shown, where);
+    const base::FileDescriptor copy = openCopy(directory.get(), file.name, shown, where);
+    refuseOversizedCopy(copy.get(), shown, where);
+    std::string bytes = readAll(copy.get(), shown, where);
     RestoreStep step{file.name, RestoreChange::created, std::nullopt, bytes.size(),
                      std::move(bytes)};
     const FilePlace place = locateDataFile(game, file.name, where);

@@ -31,6 +31,7 @@ enum class GenerationKind {
   set,            // the set subcommand, before its save
   import,         // the import subcommand, before its save
   beforeRestore,  // the files as they were before a restore put a generation back
+  undo,           // the undo subcommand, before its save
 };
 
 struct KindName {
@@ -38,12 +39,13 @@ struct KindName {
   std::string_view name;
 };
 
-inline constexpr std::array<KindName, 5> kindNames{{
+inline constexpr std::array<KindName, 6> kindNames{{
     {GenerationKind::unknown, "unknown"},
     {GenerationKind::start, "start"},
     {GenerationKind::set, "set"},
     {GenerationKind::import, "import"},
     {GenerationKind::beforeRestore, "before-restore"},
+    {GenerationKind::undo, "undo"},
 }};
 
 std::string_view kindName(GenerationKind kind);

@@ -43,6 +43,12 @@ std::string optionWord(cli::SubcommandOption option) {
       return "--discard";
     case cli::SubcommandOption::spreadsheet:
       return "--spreadsheet";
+    case cli::SubcommandOption::since:
+      return "--since";
+    case cli::SubcommandOption::wholeRun:
+      return "--run";
+    case cli::SubcommandOption::overrule:
+      return "--force";
     case cli::SubcommandOption::when:
     case cli::SubcommandOption::whenPair:
     case cli::SubcommandOption::arguments:
@@ -167,7 +173,7 @@ _@P@() {
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --keep | --keep-days)
+    --keep | --keep-days | --since)
       return
       ;;
   esac
@@ -176,7 +182,7 @@ _@P@() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      --game | --keep | --keep-days | --output)
+      --game | --keep | --keep-days | --output | --since)
         ((i++))
         [[ ${COMP_WORDS[i]} == = ]] && ((i++))
         continue

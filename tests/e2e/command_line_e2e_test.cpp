@@ -100,6 +100,12 @@ OptionUse useOf(cli::SubcommandOption option) {
       return {{"players.csv"}, {"one.csv", "two.csv"}, "two.csv", true};
     case SubcommandOption::spreadsheet:
       return {{"--spreadsheet"}};
+    case SubcommandOption::since:
+      return {{"--since", "2026-12-25"}, {"--since", "yesterday"}, "--since"};
+    case SubcommandOption::wholeRun:
+      return {{"--run"}};
+    case SubcommandOption::overrule:
+      return {{"--force"}};
   }
   return {};
 }
@@ -128,6 +134,13 @@ std::vector<ArgumentCase> casesOfTheTable(const std::string& path,
     const auto takes = [&](cli::SubcommandOption option) {
       return std::ranges::find(subcommand.options, option) != subcommand.options.end();
     };
+    // Two options may share a flag with a meaning of their own (restore's and undo's --force).
+    const auto takesFlag = [&](const std::string& flag) {
+      return std::ranges::any_of(subcommand.options, [&](cli::SubcommandOption option) {
+        const OptionUse use = useOf(option);
+        return !use.positional && use.given.front() == flag;
+      });
+    };
     const bool takesPositionals = std::ranges::any_of(
         subcommand.options, [](cli::SubcommandOption option) { return useOf(option).positional; });
     for (const cli::SubcommandOption option : anyTakes) {
@@ -136,7 +149,7 @@ std::vector<ArgumentCase> casesOfTheTable(const std::string& path,
         cases.push_back({path, joined(joined(name, use.given), {"--help"}), 0, help, ""});
         if (!use.refused.empty())
           cases.push_back({path, joined(name, use.refused), 2, "", use.refusal});
-      } else if (!use.positional || !takesPositionals) {
+      } else if ((!use.positional || !takesPositionals) && !takesFlag(use.given.front())) {
         cases.push_back({path, joined(name, use.given), 2, "", use.given.front()});
       }
     }
@@ -245,6 +258,13 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       {e, {"diff"}, 2, "", "ordedit diff: No backup generations\n"},
       {m, {"diff", "--json", "2024", "2025"}, 2, "", "No backup generations"},
       {m, {"restore", "--keep", "1000"}, 2, "", "--keep"},
+      // log and undo: the history's time form, an ID to undo
+      {e, {"log"}, 0, "", ""},
+      {m, {"log", "--since", "2026-12"}, 2, "", "--since takes a UTC date or time"},
+      {e, {"log", "Alice", "Bob"}, 2, "", "log takes one ALIAS at most, not 2"},
+      {m, {"log", "13"}, 2, "", "13"},
+      {e, {"undo"}, 2, "", "undo needs the ID of an entry"},
+      {m, {"undo", "--run", "--force", "--", "beef"}, 2, "", "no entry beef in the history"},
       {e,
        {"--keep-days", "-1"},
        2,

@@ -358,6 +358,26 @@ TEST(GenerationsE2ETest, ARestoreRefusesAGenerationWhoseFilesWouldNotReadBack) {
   }
 }
 
+// A copy swapped for a huge sparse file is refused before it is read, even with --force: the
+// restore would otherwise read all of it into memory.
+TEST(GenerationsE2ETest, ACopyLargerThanAnyGameFileIsNeverRead) {
+  const Game game;
+  game.mustRun(ordedit, {"set", "Gandalf", "kills=5"});
+  const std::string name = nameOf(game.backups(ordedit).at(0));
+  fs::resize_file(game.game() / "backups" / name / "players.dat", std::uintmax_t{5} << 30);
+  const std::string before = game.read("players.dat");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"restore", name}, {"restore", "--force", name}}) {
+    const auto refused = e2e::runPiped(ordedit, arguments, game.root());
+    EXPECT_EQ(refused.status.code, 2) << refused.err;
+    EXPECT_NE(refused.err.find("/players.dat holds 5368709120 bytes, more than any file of the "
+                               "game (4 GiB); it was not read"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(game.read("players.dat"), before);
+  }
+}
+
 // Whatever stands at a generation's manifest, the generation is listed as of unknown kind and
 // every run goes on: restore puts it back, and a set's prune removes it whole.
 TEST(GenerationsE2ETest, APlantedManifestStopsNothing) {
