@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "backup_generations.h"
 #include "crash_check.h"
 #include "crash_states.h"
+#include "history.h"
 #include "level_file.h"
 #include "player_file.h"
 #include "player_records.h"
@@ -351,6 +353,11 @@ const std::vector<SaveSequence>& saveSequences() {
        .next = NextRun::subcommand,
        .subcommand = {"import", "import.csv", "--keep", "2"},
        .editExport = editedLevels},
+      {.label = "UndoPlayer",
+       .table = "ordedit undo",
+       .next = NextRun::subcommand,
+       .subcommand = {"undo", "ID", "--keep", "2"},
+       .setUp = {"set", "Carol", "kills=12", "--keep", "2"}},
   };
   return sequences;
 }
@@ -414,6 +421,22 @@ std::string writeInterruptedGame(const SaveSequence& sequence, const ScratchDire
   return {};
 }
 
+// The sequence's set-up run on the game, and "ID" in its words made the newest history entry's
+// id; gives what went wrong.
+std::string setUp(SaveSequence& sequence, const ScratchDirectory& scratch) {
+  if (sequence.setUp.empty()) return {};
+  std::vector<std::string> words{programPath(sequence.program)};
+  words.insert(words.end(), sequence.setUp.begin(), sequence.setUp.end());
+  const ChildRun ran = runChild(words, {}, scratch.path(), sequence.sharedGroup);
+  if (ran.status != 0) return "the set-up ended with status " + std::to_string(ran.status);
+  const storage::HistoryRead history =
+      storage::readHistory(storage::GameDirectory(scratch.prefix()));
+  if (history.entries.empty()) return "the set-up logged no change";
+  std::replace(sequence.subcommand.begin(), sequence.subcommand.end(), std::string("ID"),
+               history.entries.back().id);
+  return {};
+}
+
 std::string differences(const Listing& model, const Listing& real) {
   std::string text;
   for (const auto& [path, listed] : model) {
@@ -433,9 +456,14 @@ std::string differences(const Listing& model, const Listing& real) {
 Recorded record(const SaveSequence& sequence, int skipSync) {
   Recorded recorded;
   const ScratchDirectory scratch;
+  SaveSequence run = sequence;
   if (sequence.recovers.empty()) {
     writeGame(scratch.game());
     if (sequence.sharedGroup) shareThroughGroup(scratch.game());
+    if (std::string problem = setUp(run, scratch); !problem.empty()) {
+      recorded.problem = problem;
+      return recorded;
+    }
   } else if (std::string problem = writeInterruptedGame(sequence, scratch, recorded.outcomes);
              !problem.empty()) {
     recorded.problem = problem;
@@ -448,10 +476,10 @@ Recorded record(const SaveSequence& sequence, int skipSync) {
                                   fs::perms::others_read | fs::perms::others_write);
   FileTree start = FileTree::read(scratch.game());
   recorded.generationsBefore = generationsListed(scratch.prefix(), sequence.program);
-  const ChildRun run = runRecorded(sequence, scratch, recordFile, skipSync);
-  if (run.status != 0) {
+  const ChildRun ran = runRecorded(run, scratch, recordFile, skipSync);
+  if (ran.status != 0) {
     recorded.problem =
-        "the run ended with status " + std::to_string(run.status) + ": " + run.output + run.errors;
+        "the run ended with status " + std::to_string(ran.status) + ": " + ran.output + ran.errors;
     return recorded;
   }
   recorded.generationsAfter = generationsListed(scratch.prefix(), sequence.program);

@@ -36,6 +36,9 @@ struct SaveSequence {
   // An import: the program's export of the game, edited by this, is the file "import.csv" that
   // the subcommand's words name.
   std::string (*editExport)(const std::string& exported) = nullptr;
+  // A subcommand of the program run on the game first, unrecorded (a set whose history entry an
+  // undo takes back); the word "ID" of `subcommand` stands for the newest entry's id then.
+  std::vector<std::string> setUp = {};
 };
 
 const std::vector<SaveSequence>& saveSequences();
