@@ -13,7 +13,8 @@ inline constexpr console::ProgramInfo info{
     "monsters.1 to monsters.12 to monsters.1a to monsters.12a, and to a new generation in\n"
     "backups/, before changing anything. The subcommands run without a terminal;\n"
     "ordmon SUBCOMMAND --help tells more.\n"
-    "Exit status: 0 done, 1 check found something, diff a difference, or set or import\n"
-    "refused a value, 2 bad arguments or a file that could not be read or written.\n"};
+    "Exit status: 0 done, 1 check found something, diff a difference, set or import\n"
+    "refused a value or undo left a conflict, 2 bad arguments or a file that could not be\n"
+    "read or written.\n"};
 
 }  // namespace ordmon

@@ -12,7 +12,8 @@ inline constexpr console::ProgramInfo info{
     "the game directory that --game names). It backs up namelist.dat and players.dat to\n"
     "namelist.fbl and players.fbl, and to a new generation in backups/, before changing\n"
     "anything. The subcommands run without a terminal; ordedit SUBCOMMAND --help tells more.\n"
-    "Exit status: 0 done, 1 check found something, diff a difference, or set or import\n"
-    "refused a value, 2 bad arguments or a file that could not be read or written.\n"};
+    "Exit status: 0 done, 1 check found something, diff a difference, set or import\n"
+    "refused a value or undo left a conflict, 2 bad arguments or a file that could not be\n"
+    "read or written.\n"};
 
 }  // namespace ordedit
