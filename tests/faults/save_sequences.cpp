@@ -239,10 +239,16 @@ bool becomeOtherOperator() {
 
 ChildRun runChild(const std::vector<std::string>& words, const std::vector<std::string>& settings,
                   const fs::path& directory, bool asOtherOperator) {
+  // A setting takes the place of the variable of its name.
+  const auto setHere = [&settings](std::string_view variable) {
+    const std::string_view name = variable.substr(0, variable.find('=') + 1);
+    return std::ranges::any_of(settings,
+                               [name](const std::string& s) { return s.starts_with(name); });
+  };
   std::vector<std::string> environment;
   for (char** variable = environ; *variable; ++variable) {
     const std::string_view text = *variable;
-    if (!text.starts_with("ORD_FAULT_") && !text.starts_with("LD_PRELOAD="))
+    if (!text.starts_with("ORD_FAULT_") && !text.starts_with("LD_PRELOAD=") && !setHere(text))
       environment.emplace_back(text);
   }
   environment.insert(environment.end(), settings.begin(), settings.end());
@@ -401,6 +407,10 @@ ChildRun runRecorded(const SaveSequence& sequence, const ScratchDirectory& scrat
   words.insert(words.end(), sequence.subcommand.begin(), sequence.subcommand.end());
   settings.push_back("LD_PRELOAD=" + std::string(FAULT_SHIM_PATH));
   settings.push_back("ORD_FAULT_ARMED=1");
+  // The preloaded shim comes before the sanitizer runtime in a sanitizer build.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  settings.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
+                     ":verify_asan_link_order=0");
   return runChild(words, settings, scratch.path(), sequence.sharedGroup);
 }
 
