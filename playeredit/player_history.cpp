@@ -9,14 +9,6 @@
 
 namespace ordedit {
 
-namespace {
-
-// A restore of a generation far from the files logs its first changes only: the generation
-// that the restore keeps of the files before it holds the rest.
-constexpr std::size_t mostRestoreEntries = 10000;
-
-}  // namespace
-
 std::vector<storage::HistoryEntry> recordEntries(const storage::HistoryRun& run, long number,
                                                  std::string_view before, std::string_view after,
                                                  std::string_view bbsName) {
@@ -54,7 +46,7 @@ std::vector<storage::HistoryEntry> restoredPlayerEntries(
     return at + recordSize <= file.size() ? file.substr(at, recordSize) : std::string_view(blank);
   };
   for (std::size_t at = 0; at + recordSize <= std::max(before.size(), after.size()) &&
-                           entries.size() < mostRestoreEntries;
+                           entries.size() < storage::mostEntriesPerSave;
        at += recordSize)
     for (storage::HistoryEntry& entry :
          recordEntries(run, static_cast<long>(at / recordSize) + 1, recordIn(before, at),

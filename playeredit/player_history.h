@@ -16,8 +16,8 @@ std::vector<storage::HistoryEntry> recordEntries(const storage::HistoryRun& run,
                                                  std::string_view before, std::string_view after,
                                                  std::string_view bbsName);
 
-// The entries of a restore's change of players.dat, record by record, up to a bound; a record
-// that one side lacks counts as blank there.
+// The entries of a restore's change of players.dat, record by record, up to the most one save
+// logs; a record that one side lacks counts as blank there.
 std::vector<storage::HistoryEntry> restoredPlayerEntries(
     const storage::HistoryRun& run, const std::vector<storage::FileChange>& changes);
 

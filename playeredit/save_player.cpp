@@ -40,9 +40,10 @@ FinalRecord mergedRecord(const PlayerRecord& loaded, const PlayerRecord& edited,
     MergedPlayer merged = mergePlayer(loaded, edited, now);
     conflicts = std::move(merged.conflicts);
     std::string bytes = recordBytes(merged.record);
-    for (storage::HistoryEntry& entry :
-         recordEntries(history.run, number, stored, bytes, history.bbsName))
-      entries.push_back(std::move(entry));
+    if (entries.size() < storage::mostEntriesPerSave)  // the save logs no more
+      for (storage::HistoryEntry& entry :
+           recordEntries(history.run, number, stored, bytes, history.bbsName))
+        entries.push_back(std::move(entry));
     return bytes;
   };
 }

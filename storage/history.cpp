@@ -23,6 +23,10 @@ constexpr off_t rotateAt = off_t{1} << 20;
 constexpr int olderFiles = 3;
 // No line the tools write comes near this; a longer one is no entry.
 constexpr std::size_t longestLine = std::size_t{64} * 1024;
+// The largest history file the tools leave: the live file just short of its rotation, and then
+// the largest append of one save, whose entries are each well under 4 KiB as the tools write
+// them. A larger file is read as no history.
+constexpr off_t largestFile = rotateAt + static_cast<off_t>(mostEntriesPerSave) * 4096;
 // No value an entry holds comes near this either.
 constexpr std::size_t longestValue = 4096;
 
@@ -85,7 +89,7 @@ void readFile(const GameDirectory& game, const std::string& name, HistoryRead& r
   }
   const base::FileDescriptor file = openAt(place, O_RDONLY, where);
   struct stat info {};
-  if (fstat(file.get(), &info) != 0 || info.st_size > 2 * rotateAt + off_t(longestLine)) {
+  if (fstat(file.get(), &info) != 0 || info.st_size > largestFile) {
     ++read.unreadable;
     return;
   }
@@ -217,7 +221,11 @@ void addHistory(const GameDirectory& game, const std::vector<HistoryEntry>& entr
   if (entries.empty()) return;
   rotateHistory(game, where);
   makeHistory(game, where);
-  changes.push_back(appendChange(game, historyFileName, historyText(entries), where));
+  const std::string text =
+      entries.size() <= mostEntriesPerSave
+          ? historyText(entries)
+          : historyText({entries.begin(), entries.begin() + mostEntriesPerSave});
+  changes.push_back(appendChange(game, historyFileName, text, where));
 }
 
 void rotateHistory(const GameDirectory& game, const std::string& where) {

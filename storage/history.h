@@ -65,9 +65,14 @@ std::optional<HistoryEntry> historyEntryOf(std::string_view line);
 using EntriesOfChanges = std::vector<HistoryEntry> (*)(const HistoryRun& run,
                                                        const std::vector<FileChange>& changes);
 
+// The most entries one save logs. A save that changes more (an import or a restore of a large
+// game far from its files) logs its first ones: the generation that it keeps of the files before
+// it holds the rest. Makers of entries for many records stop there too.
+inline constexpr std::size_t mostEntriesPerSave = 10000;
+
 // Adds to the changes of a save the append of its entries to the live history, so that both
-// are one transaction; nothing for no entries. Under the lock: the history is rotated first
-// (rotateHistory).
+// are one transaction (at most mostEntriesPerSave of them); nothing for no entries. Under the lock:
+// the history is rotated first (rotateHistory).
 void addHistory(const GameDirectory& game, const std::vector<HistoryEntry>& entries,
                 std::vector<FileChange>& changes, const std::string& where);
 // Rotates the live history once it has grown past its size, under the lock: the oldest kept

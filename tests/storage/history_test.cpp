@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "game_directory.h"
+#include "save_journal.h"
 #include "session.h"
 
 namespace {
@@ -100,6 +102,24 @@ TEST(History, ReadsEveryFileOldestFirstAndRotatesAtItsSize) {
   const storage::HistoryRead linked = storage::readHistory(game);
   EXPECT_EQ(linked.entries.size(), 1u);  // the one in .ordwick-history.2, once
   EXPECT_EQ(linked.unreadable, 2u);      // its garbage line, and the link
+}
+
+// A save that changes more than one save logs appends the first entries only, and the history
+// it leaves, rotation size and all, reads back whole.
+TEST(History, ASaveLogsAtMostItsBoundAndTheLargestFileLeftReadsBack) {
+  test_support::GameDirectory dir;
+  const storage::GameDirectory game(dir.prefix());
+  dir.write(".ordwick-history", std::string((std::size_t{1} << 20) - 1, '\n'));  // not rotated yet
+  std::vector<storage::HistoryEntry> entries(storage::mostEntriesPerSave + 5, playerEntry());
+  entries.back().id = "ffffffffffffffff";
+  std::vector<storage::FileChange> changes;
+  storage::addHistory(game, entries, changes, "test");
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(std::count(changes[0].after.begin(), changes[0].after.end(), '\n'),
+            static_cast<long>(storage::mostEntriesPerSave));
+  EXPECT_EQ(changes[0].after.find("ffffffffffffffff"), std::string::npos);
+  dir.write(".ordwick-history", dir.read(".ordwick-history") + changes[0].after);
+  EXPECT_EQ(storage::readHistory(game).entries.size(), storage::mostEntriesPerSave);
 }
 
 }  // namespace
