@@ -37,14 +37,8 @@ ReportOutput::ReportOutput(const std::string& path)
   if (path.empty() || path == standardOutputName) return;
   storage::FilePlace place =
       storage::locateFile(AT_FDCWD, path, storage::Links::followTrusted, path, where);
-  const bool stream = place.status && !S_ISREG(place.status->st_mode) &&
-                      !S_ISDIR(place.status->st_mode) && !S_ISLNK(place.status->st_mode);
-  if (stream) {
-    // A device or a FIFO is the operator's way of taking the report elsewhere: written into.
-    const int fd =
-        openat(place.directory.get(), place.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) base::throwFileError(errno, path, where);
-    stream_ = base::FileDescriptor(fd);
+  if (storage::isStream(place)) {  // written into, not replaced
+    stream_ = storage::openStream(place, O_WRONLY, where);
     return;
   }
   // Always a replacement, even where a data file would be written in place: a report is

@@ -207,6 +207,26 @@ base::FileDescriptor openAt(const FilePlace& place, int flags, const std::string
   return file;
 }
 
+bool isStream(const FilePlace& place) {
+  if (!place.status) return false;
+  const mode_t type = place.status->st_mode & S_IFMT;
+  return type == S_IFIFO || type == S_IFCHR || type == S_IFBLK;
+}
+
+base::FileDescriptor openStream(const FilePlace& place, int flags, const std::string& where) {
+  const int fd = openat(place.directory.get(), place.name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) base::throwFileError(errno, place.shown, where);
+  base::FileDescriptor stream(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) base::throwFileError(errno, place.shown, where);
+  if (!place.status || info.st_dev != place.status->st_dev || info.st_ino != place.status->st_ino ||
+      (info.st_mode & S_IFMT) != (place.status->st_mode & S_IFMT))
+    throw base::FatalError(place.shown + " changed while it was opened (it is now " +
+                               fileKind(info.st_mode) + "); it is left as it is",
+                           base::locationOf(where, place.shown));
+  return stream;
+}
+
 base::FileDescriptor openRegularFile(int from, std::string_view path, Links links, int flags,
                                      const std::string& shown, const std::string& where,
                                      mode_t mode) {

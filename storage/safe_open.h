@@ -55,6 +55,14 @@ std::string readAll(int fd, const std::string& shown, const std::string& where);
 void syncDirectory(int directory, const std::string& shown, const std::string& where);
 
 // A file that is not a regular file (`what` says what it is): refused, named.
+// Whether a located entry is a FIFO or a device: an operator's way of taking a report elsewhere
+// or of giving an import from another program.
+bool isStream(const FilePlace& place);
+// Opens the FIFO or device that `place` names without following a link, and checks that it is
+// the very entry that was looked at (a regular file put there since is refused, never written).
+// Throws base::FatalError.
+base::FileDescriptor openStream(const FilePlace& place, int flags, const std::string& where);
+
 [[noreturn]] void refuseEntry(const std::string& shown, const std::string& what,
                               const std::string& where);
 // The kind of file a mode names, for messages: "a FIFO", "a directory", ...

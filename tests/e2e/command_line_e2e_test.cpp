@@ -247,6 +247,7 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
       // import: FILE is needed, and read by the rules export writes by
       {e, {"import"}, 2, "", "ordedit import: give the FILE to read, or - for standard input"},
       {m, {"import", "--dry-run", "--", "no-such.csv"}, 2, "", "File not found: no-such.csv"},
+      {e, {"import", "--dry-run", "game"}, 2, "", "game is a directory, not a regular file"},
       {e, {"import", "--json", "--spreadsheet", "players.csv"}, 2, "", "--spreadsheet is for CSV"},
       {e, {"export", "--json", "--spreadsheet"}, 2, "", "--spreadsheet is for CSV"},
       // backups and restore, with no generation yet

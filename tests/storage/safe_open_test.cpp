@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -325,6 +326,34 @@ TEST(LinkRuleTest, AFileThatBecomesAFifoBetweenLookAndOpenIsRefusedWithoutWaitin
   struct stat info {};
   ASSERT_EQ(lstat((dir.game() / "namelist.dat").c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A FIFO or device named for a report or an import is opened as the very entry looked at: a
+// regular file put at its name between look and open is refused and left as it is.
+TEST(LinkRuleTest, AStreamIsOpenedOnlyAsTheEntryLookedAt) {
+  const test_support::GameDirectory dir;
+  const std::string path = (dir.root() / "report").string();
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  const storage::FilePlace fifo =
+      storage::locateFile(AT_FDCWD, path, storage::Links::followTrusted, path, "test");
+  ASSERT_TRUE(storage::isStream(fifo));
+  EXPECT_TRUE(storage::openStream(fifo, O_RDWR, "test").valid());  // read-write: no waiting
+  unlink(path.c_str());
+  std::ofstream(path) << "someone's file\n";
+  try {
+    storage::openStream(fifo, O_WRONLY, "test");
+    ADD_FAILURE() << "a regular file was opened as the FIFO";
+  } catch (const base::FatalError& error) {
+    EXPECT_NE(
+        std::string(error.what()).find("changed while it was opened (it is now a regular file)"),
+        std::string::npos)
+        << error.what();
+  }
+  std::ifstream kept(path);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "someone's file\n");
+  const storage::FilePlace device = storage::locateFile(
+      AT_FDCWD, "/dev/null", storage::Links::followTrusted, "/dev/null", "test");
+  EXPECT_TRUE(storage::isStream(device));
 }
 
 }  // namespace
