@@ -17,18 +17,6 @@ namespace ordmon {
 
 namespace {
 
-// What the screen says after a save, by what the save found in the file: a line that follows
-// the file's name. A save of the file as loaded says nothing.
-struct SaveNote {
-  SaveKind kind;
-  std::string_view text;
-};
-constexpr std::array<SaveNote, 2> saveNotes{{
-    {SaveKind::merged, " changed since it was loaded: your changes were made to it as it is now."},
-    {SaveKind::overUnreadable,
-     " changed since it was loaded and no longer reads as a level: saved as on the screen."},
-}};
-
 // Saves the list on the screen into the level last loaded; the list saved (merged with
 // another tool's save, it may be) is then both the list on the screen and the one loaded.
 // A failure stops the program, after what the save found is shown.
@@ -36,14 +24,14 @@ void saveShownLevel(OrdmonState& state) {
   LevelSave outcome = saveLevel(state.game, state.loaded, state.monsters,
                                 storage::historyRunNow(monsterFiles.program, "screen"));
   console::showLines(outcome.recovered, false);
-  const auto note = std::ranges::find(saveNotes, outcome.kind, &SaveNote::kind);
-  if (note != saveNotes.end())
-    console::printWrapped(std::string(levelFileName(state.loaded.level)) + std::string(note->text));
+  const auto note =
+      saveNote(state.loaded.level, outcome.kind, {"loaded", "your", "as on the screen"});
+  if (note) console::printWrapped(*note);
   if (outcome.failure) throw *outcome.failure;
   state.loaded = std::move(outcome.saved);
   state.monsters = state.loaded.names;
   // The next screen would be drawn over the note at once: it waits for a key first.
-  if (note != saveNotes.end()) {
+  if (note) {
     console::printText("Press any key", console::stayOnLine);
     console::waitKey();
   }

@@ -180,4 +180,18 @@ LevelSave saveLevel(const storage::GameDirectory& game, const LoadedLevel& loade
   return outcome;
 }
 
+std::optional<std::string> saveNote(int level, SaveKind kind, const SaveWords& words) {
+  const std::string changed =
+      std::string(levelFileName(level)) + " changed since it was " + std::string(words.taken);
+  switch (kind) {
+    case SaveKind::asGiven:
+      break;
+    case SaveKind::merged:
+      return changed + ": " + std::string(words.whose) + " changes were made to it as it is now.";
+    case SaveKind::overUnreadable:
+      return changed + " and no longer reads as a level: saved " + std::string(words.given) + ".";
+  }
+  return std::nullopt;
+}
+
 }  // namespace ordmon

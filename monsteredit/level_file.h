@@ -75,6 +75,18 @@ enum class SaveKind {
   overUnreadable,  // another tool's file that reads as no level: the list as given
 };
 
+// How a save's note names its sides: when the list was taken ("loaded", "read"), whose changes
+// were made to another tool's save ("your", "the import's"), and the list saved over a file that
+// reads as no level ("as on the screen").
+struct SaveWords {
+  std::string_view taken;
+  std::string_view whose;
+  std::string_view given;
+};
+// What a save found in the level file, as a line for the operator ("monsters.3 changed since it
+// was loaded: your changes were made to it as it is now."); nothing for a file as it was taken.
+std::optional<std::string> saveNote(int level, SaveKind kind, const SaveWords& words);
+
 // A save's outcome. Nothing is written when it failed; the file is then as it was, and `kind`
 // says how far the save had come (a merge is made before the write that fails).
 struct LevelSave {

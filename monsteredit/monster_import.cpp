@@ -39,21 +39,6 @@ constexpr std::size_t levelColumn = 0;
 constexpr std::size_t numberColumn = 1;
 constexpr std::size_t nameColumn = 2;
 
-// What import says after the save, by what the save found in a level file that another tool
-// wrote while it ran: a line that follows the file's name.
-struct SaveNote {
-  SaveKind kind;
-  std::string_view text;
-};
-constexpr std::array<SaveNote, 2> saveNotes{{
-    {SaveKind::merged,
-     " changed since it was read: the import's changes were made to it as it is "
-     "now."},
-    {SaveKind::overUnreadable,
-     " changed since it was read and no longer reads as a level: saved "
-     "as imported."},
-}};
-
 std::size_t fileSize(const storage::GameDirectory& game, std::string_view name) {
   const base::FileDescriptor file = storage::openDataFile(game, name, O_RDONLY, "importBound");
   struct stat status {};
@@ -198,9 +183,9 @@ std::string changesText(const MonsterImportPlan& plan, bool dryRun) {
 void noteSaves(const cli::SubcommandRun& run, std::span<const LevelEdit> saved,
                std::span<const SaveKind> kinds) {
   for (std::size_t i = 0; i < kinds.size(); ++i) {
-    const auto note = std::ranges::find(saveNotes, kinds[i], &SaveNote::kind);
-    if (note != saveNotes.end())
-      run.note(std::string(levelFileName(saved[i].loaded.level)) + std::string(note->text));
+    if (const auto note =
+            saveNote(saved[i].loaded.level, kinds[i], {"read", "the import's", "as imported"}))
+      run.note(*note);
   }
 }
 

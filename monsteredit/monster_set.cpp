@@ -99,18 +99,6 @@ constexpr std::array<Operation, 3> operations{{
     {"rename", 2, renameNumber},
 }};
 
-// What set says after a save, by what the save found in the file: a line that follows the
-// file's name. A save of the file as loaded says nothing.
-struct SaveNote {
-  SaveKind kind;
-  std::string_view text;
-};
-constexpr std::array<SaveNote, 2> saveNotes{{
-    {SaveKind::merged, " changed since it was loaded: your changes were made to it as it is now."},
-    {SaveKind::overUnreadable,
-     " changed since it was loaded and no longer reads as a level: saved as given."},
-}};
-
 void appendNames(std::string& out, const MonsterList& list) {
   for (int number = 1; number <= list.monsterCount; ++number)
     out += "  " + std::to_string(number) + ": " +
@@ -176,9 +164,8 @@ int saveChange(const cli::SubcommandRun& run) {
   if (!change.refusals.empty() || sameNames(change.loaded.names, change.after))
     return reportChange(run, change);
   const LevelSave saved = saveLevel(locked.lock, change.loaded, change.after, run.history());
-  for (const SaveNote& note : saveNotes)
-    if (note.kind == saved.kind)
-      run.note(std::string(levelFileName(change.loaded.level)) + std::string(note.text));
+  if (const auto note = saveNote(change.loaded.level, saved.kind, {"loaded", "your", "as given"}))
+    run.note(*note);
   if (saved.failure) throw *saved.failure;
   if (const auto line = backups.keep(run.choice.kept())) run.note(*line);
   return reportChange(run, change);

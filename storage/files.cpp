@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,6 +186,15 @@ mode_t sharedFileMode(int directory) {
   struct stat info {};
   const bool groupWrites = fstat(directory, &info) == 0 && (info.st_mode & S_IWGRP);
   return groupWrites ? S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP : S_IRUSR | S_IWUSR | S_IRGRP;
+}
+
+std::string userName() {
+  std::array<char, 1024> buffer{};
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+    return found->pw_name;
+  return "uid " + std::to_string(geteuid());
 }
 
 }  // namespace storage

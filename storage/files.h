@@ -46,4 +46,8 @@ void writeAll(int fd, std::string_view bytes, const std::string& path, const std
 // the group where the directory's group may write, so that every operator's run can use it.
 mode_t sharedFileMode(int directory);
 
+// The name of the user this run is, or "uid N" for a user without one: how the lock's marks
+// and the change history name who ran a tool.
+std::string userName();
+
 }  // namespace storage

@@ -1,7 +1,6 @@
 #include "history.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,15 +31,6 @@ constexpr std::size_t longestValue = 4096;
 
 std::string olderName(int number) {
   return std::string(historyFileName) + "." + std::to_string(number);
-}
-
-std::string userName() {
-  std::array<char, 1024> buffer{};
-  struct passwd entry {};
-  struct passwd* found = nullptr;
-  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-    return found->pw_name;
-  return std::to_string(geteuid());
 }
 
 bool stringAt(const nlohmann::json& object, const char* key, std::string& out) {
