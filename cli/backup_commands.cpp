@@ -176,8 +176,7 @@ int listBackups(const SubcommandRun& run) {
 }
 
 int restoreBackup(const SubcommandRun& run) {
-  const storage::LockedGame locked = storage::lockForSaving(run.game, run.files);
-  for (const std::string& line : locked.recovered) run.note(line);
+  const storage::LockedGame locked = run.lockForSave();
   const std::vector<storage::Generation> generations =
       storage::listGenerations(run.game, run.files);
   const storage::Generation& generation = chooseGeneration(run.game, generations, run.choice.when);

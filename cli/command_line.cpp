@@ -233,6 +233,21 @@ storage::HistoryRun SubcommandRun::history() const {
   return storage::historyRunNow(files.program, subcommand);
 }
 
+storage::LockedGame SubcommandRun::lockForSave() const {
+  storage::LockedGame locked = storage::lockForSaving(game, files);
+  for (const std::string& line : locked.recovered) note(line);
+  return locked;
+}
+
+storage::SaveBackups SubcommandRun::backUpBeforeSave(
+    const storage::GameLock& lock,
+    storage::SaveBackups (*backUp)(const storage::GameLock&, storage::GenerationKind),
+    storage::GenerationKind kind) const {
+  storage::SaveBackups backups = backUp(lock, kind);
+  for (const std::string& line : backups.lines) note(line);
+  return backups;
+}
+
 storage::KeptGenerations keptAtStart() {
   const console::ConsoleState& settings = console::state();
   return {settings.keptGenerations.value_or(storage::defaultKeptGenerations),

@@ -15,6 +15,8 @@
 #include "generation_names.h"
 #include "history.h"
 #include "program.h"
+#include "save_changes.h"
+#include "start_backups.h"
 
 namespace cli {
 
@@ -73,6 +75,15 @@ struct SubcommandRun {
   // The run's part of the change history: a fresh run of this program, how it is the
   // subcommand's name.
   storage::HistoryRun history() const;
+  // The lock for a save of the program's files, each save that an interrupted run left and the
+  // lock's recovery took up said in a line.
+  storage::LockedGame lockForSave() const;
+  // The backups of the program's files before a save of `kind` (by the program's `backUp`),
+  // each line of it said.
+  storage::SaveBackups backUpBeforeSave(const storage::GameLock& lock,
+                                        storage::SaveBackups (*backUp)(const storage::GameLock&,
+                                                                       storage::GenerationKind),
+                                        storage::GenerationKind kind) const;
 };
 
 struct Subcommand {

@@ -52,8 +52,7 @@ void writeUndone(const SubcommandRun& run, const std::vector<std::string>& lines
 template <typename Undo>
 bool saveUndos(const SubcommandRun& run, const storage::GameLock& lock, std::vector<Undo>& undos,
                storage::SaveBackups (*backUp)(const storage::GameLock&, storage::GenerationKind)) {
-  storage::SaveBackups backups = backUp(lock, storage::GenerationKind::undo);
-  for (const std::string& line : backups.lines) run.note(line);
+  storage::SaveBackups backups = run.backUpBeforeSave(lock, backUp, storage::GenerationKind::undo);
   const storage::HistoryRun history = run.history();
   bool saved = true;
   for (Undo& undo : undos)
@@ -69,8 +68,7 @@ int runUndoOf(const SubcommandRun& run, long (*placeOf)(const storage::HistoryEn
   std::map<long, std::vector<storage::HistoryEntry>> places;
   for (storage::HistoryEntry& entry : entriesNamed(run))
     places[placeOf(entry)].push_back(std::move(entry));
-  const storage::LockedGame locked = storage::lockForSaving(run.game, run.files);
-  for (const std::string& line : locked.recovered) run.note(line);
+  const storage::LockedGame locked = run.lockForSave();
   std::vector<Undo> undos;
   int conflicts = 0;
   std::vector<std::string> lines;

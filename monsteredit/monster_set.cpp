@@ -155,11 +155,9 @@ int reportChange(const cli::SubcommandRun& run, const LevelChange& change) {
 // every other tool's save is done. The generation of the files before the save stays only when
 // the save went through.
 int saveChange(const cli::SubcommandRun& run) {
-  const storage::LockedGame locked = storage::lockForSaving(run.game, monsterFiles);
-  for (const std::string& line : locked.recovered) run.note(line);
+  const storage::LockedGame locked = run.lockForSave();
   storage::SaveBackups backups =
-      backUpLevelFilesBeforeSave(locked.lock, storage::GenerationKind::set);
-  for (const std::string& line : backups.lines) run.note(line);
+      run.backUpBeforeSave(locked.lock, backUpLevelFilesBeforeSave, storage::GenerationKind::set);
   const LevelChange change = changeLevel(run.game, run.choice.arguments);
   if (!change.refusals.empty() || sameNames(change.loaded.names, change.after))
     return reportChange(run, change);

@@ -209,11 +209,9 @@ int runImport(const cli::SubcommandRun& run) {
     // Backed up and planned afresh under one lock, on the files as they are once every other
     // tool's save is done; the generation of the files before stays only when the save went
     // through.
-    const storage::LockedGame locked = storage::lockForSaving(run.game, playerFiles);
-    for (const std::string& line : locked.recovered) run.note(line);
-    storage::SaveBackups backups =
-        backUpPlayerFilesBeforeSave(locked.lock, storage::GenerationKind::import);
-    for (const std::string& line : backups.lines) run.note(line);
+    const storage::LockedGame locked = run.lockForSave();
+    storage::SaveBackups backups = run.backUpBeforeSave(locked.lock, backUpPlayerFilesBeforeSave,
+                                                        storage::GenerationKind::import);
     plan = planImport(run.game, input, run.choice);
     if (plan.refusals.empty() && !plan.changed.empty()) {
       if (!savePlan(run, locked.lock, plan)) return cli::subcommandErrorStatus;

@@ -94,11 +94,9 @@ int reportChange(const cli::SubcommandRun& run, const PlayerChange& change,
 // every other tool's save is done (a save a kill interrupted finished first). The generation of
 // the files before the save stays only when the save went through.
 int saveChange(const cli::SubcommandRun& run) {
-  const storage::LockedGame locked = storage::lockForSaving(run.game, playerFiles);
-  for (const std::string& line : locked.recovered) run.note(line);
+  const storage::LockedGame locked = run.lockForSave();
   storage::SaveBackups backups =
-      backUpPlayerFilesBeforeSave(locked.lock, storage::GenerationKind::set);
-  for (const std::string& line : backups.lines) run.note(line);
+      run.backUpBeforeSave(locked.lock, backUpPlayerFilesBeforeSave, storage::GenerationKind::set);
   PlayerChange change = changePlayer(run.game, run.choice.arguments);
   if (!change.refusals.empty() || !change.changesSomething)
     return reportChange(run, change, ": nothing to change");
