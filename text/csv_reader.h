@@ -1,4 +1,4 @@
-// CSV read back as RFC 4180 has it and as CsvRowWriter writes it: fields separated by commas,
+// CSV read back as RFC 4180 has it and as CsvRow writes it (in UTF-8): fields separated by commas,
 // rows ended by CR LF (or a line feed alone, as some editors save), a field in double quotes
 // holding commas, line ends and doubled double quotes. Anything else is refused with its reason.
 #pragma once

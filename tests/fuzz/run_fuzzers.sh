@@ -11,7 +11,7 @@ seconds=${1:?usage: run_fuzzers.sh SECONDS [BUILD_DIR]}
 build=${2:-build-fuzz}
 targets=(fuzz_items fuzz_numbers fuzz_namelist fuzz_player_record fuzz_monster_level fuzz_keys
   fuzz_terminfo_delays fuzz_journal_recovery fuzz_generation_manifest
-  fuzz_set_values fuzz_history)
+  fuzz_set_values fuzz_history fuzz_import)
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORD_FUZZ=ON -DBUILD_TESTING=OFF --log-level=WARNING
