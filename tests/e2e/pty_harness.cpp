@@ -347,6 +347,15 @@ char PtySession::processState() const {
   return close != std::string::npos && close + 2 < line.size() ? line[close + 2] : '?';
 }
 
+long PtySession::contextSwitches() const {
+  std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+  long switches = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.find("ctxt_switches:") != std::string::npos)
+      switches += std::stol(line.substr(line.find(':') + 1));
+  return switches;
+}
+
 int PtySession::unreadInput() const {
   int bytes = 0;
   return ioctl(slave_, FIONREAD, &bytes) == 0 ? bytes : -1;

@@ -109,6 +109,9 @@ class PtySession {
   bool running();
   // The program's scheduler state from /proc ('S' sleeping, 'R' running, 'T' stopped, ...).
   char processState() const;
+  // How often the program has left the processor so far (its voluntary and forced context
+  // switches): a program blocked waiting for input adds none.
+  long contextSwitches() const;
   // Bytes sent to the program that it has not read yet.
   int unreadInput() const;
 

@@ -201,15 +201,22 @@ TEST(TerminalE2ETest, MissingInfoDatStopsWithFileNotFound) {
   EXPECT_FALSE(game.exists("namelist.fbl"));
 }
 
-// Waiting for a key blocks: sampled again and again, the program is always asleep.
+// Waiting for a key blocks: once the program has drawn the notice and gone to sleep, it does
+// not wake again until a key comes (a loop that polls or spins would switch again and again).
 TEST(TerminalE2ETest, WaitingForAKeySleeps) {
   const OrdeditGame game;
   PtySession session(launchIn(game, ordeditPath));
   ASSERT_TRUE(waitForBackupNotice(session)) << session.screenText();
-  for (int sample = 0; sample < 50; ++sample) {
-    ASSERT_EQ(session.processState(), 'S') << "sample " << sample;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  ASSERT_TRUE(session.waitUntil([&] { return session.processState() == 'S'; }));
+  const auto idle = [&] {
+    session.waitUntil([] { return false; }, std::chrono::milliseconds(100));
+  };
+  idle();  // the last of its output read, should it still be writing
+  const long before = session.contextSwitches();
+  idle();
+  idle();
+  idle();
+  EXPECT_EQ(session.contextSwitches() - before, 0) << "state " << session.processState();
   session.signal(SIGTERM);
   ASSERT_TRUE(session.waitForExit());
 }
