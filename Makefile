@@ -36,7 +36,7 @@ else
   WERROR_FLAG := OFF
 endif
 
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+JOBS ?= $(shell tools/cpu-count.sh)
 CTEST := ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 configure = cmake -S . -B $(1) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) \

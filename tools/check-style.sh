@@ -14,7 +14,7 @@ if ! clang-format --dry-run --Werror "${sources[@]}"; then
 fi
 
 mapfile -t checked < <(git ls-files --cached --others --exclude-standard 'base/*.cpp' 'text/*.cpp' 'storage/*.cpp' 'terminal/*.cpp' 'cli/*.cpp' 'playeredit/*.cpp' 'monsteredit/*.cpp')
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=$(tools/cpu-count.sh)
 # The build's flags are GCC's: clang-tidy is told to pass over the warning options clang lacks
 # (-Wno-restrict), which a -Werror build would otherwise turn into errors.
 if ! printf '%s\n' "${checked[@]}" |
