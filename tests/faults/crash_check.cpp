@@ -202,27 +202,32 @@ std::string durabilityFaults(const Recorded& recorded, const Listing& state) {
   return lost.empty() ? "" : "the sequence had returned, yet the cut changed:" + lost + "; ";
 }
 
-// The start's recovery, in a child process as the sequence's user; gives what went wrong.
+// The start's recovery: what it said of files it left as they were, or why it stopped.
+std::string startRecoveryWords(const SaveSequence& sequence, const ScratchDirectory& scratch) {
+  std::string said;
+  try {
+    const storage::GameDirectory game(scratch.prefix());
+    for (const std::string& line : storage::lockForStart(game, filesOf(sequence.program)).recovered)
+      if (line.find("left as is") != std::string::npos) said += line + "\n";
+  } catch (const base::FatalError& error) {
+    said = std::string("the start's recovery stopped: ") + error.what() + "\n";
+  }
+  return said;
+}
+
+// The start's recovery as the sequence's user: in this process, or for another operator in a
+// child process; gives what went wrong.
 std::string startRecoveryFaults(const SaveSequence& sequence, const ScratchDirectory& scratch) {
+  if (!sequence.sharedGroup) return startRecoveryWords(sequence, scratch);
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return "no pipe; ";
   const pid_t child = fork();
   if (child == 0) {
     close(pipeEnds[0]);
-    if (sequence.sharedGroup && !becomeOtherOperator()) _exit(126);
-    std::string said;
-    int status = 0;
-    try {
-      const storage::GameDirectory game(scratch.prefix());
-      for (const std::string& line :
-           storage::lockForStart(game, filesOf(sequence.program)).recovered)
-        if (line.find("left as is") != std::string::npos) said += line + "\n";
-    } catch (const base::FatalError& error) {
-      said = std::string("the start's recovery stopped: ") + error.what() + "\n";
-      status = 3;
-    }
-    if (!said.empty() && write(pipeEnds[1], said.data(), said.size()) < 0) status = 4;
-    _exit(said.empty() ? status : 3);
+    if (!becomeOtherOperator()) _exit(126);
+    const std::string said = startRecoveryWords(sequence, scratch);
+    if (!said.empty() && write(pipeEnds[1], said.data(), said.size()) < 0) _exit(4);
+    _exit(said.empty() ? 0 : 3);
   }
   close(pipeEnds[1]);
   std::string said;
@@ -241,7 +246,7 @@ std::string startRecoveryFaults(const SaveSequence& sequence, const ScratchDirec
 std::string checkFaults(const SaveSequence& sequence, const ScratchDirectory& scratch,
                         bool recovers) {
   const ChildRun run =
-      runChild({programPath(sequence.program), "check"}, {}, scratch.path(), sequence.sharedGroup);
+      runSubcommandIn(sequence.program, {"check"}, scratch.path(), sequence.sharedGroup);
   std::string faults;
   if (run.status != 0)
     faults += "check ended with status " + std::to_string(run.status) + ": " + run.output + "; ";
@@ -283,15 +288,18 @@ std::string faultsOf(const SaveSequence& sequence, const Recorded& recorded, con
   return faults;
 }
 
-Exploration explore(const SaveSequence& sequence, const Recorded& recorded, bool firstFailureEnds,
-                    std::size_t firstPoint) {
+namespace {
+
+using CrashStates =
+    std::function<bool(const Persistence&, const std::function<bool(const CrashState&)>&)>;
+
+Exploration exploreStates(const SaveSequence& sequence, const Recorded& recorded,
+                          bool firstFailureEnds, const CrashStates& states) {
   Exploration exploration;
   const Persistence persistence(recorded.trace);
   const ScratchDirectory scratch;
   std::unordered_set<std::string> seen;
-  Bounds bounds;
-  bounds.firstPoint = firstPoint;
-  exploration.complete = forEachCrashState(persistence, bounds, [&](const CrashState& cut) {
+  exploration.complete = states(persistence, [&](const CrashState& cut) {
     ++exploration.tried;
     const FileTree state = persistence.stateOf(cut);
     // The last point's states are checked against the finished run even when an earlier
@@ -307,6 +315,28 @@ Exploration explore(const SaveSequence& sequence, const Recorded& recorded, bool
     return !firstFailureEnds;
   });
   return exploration;
+}
+
+}  // namespace
+
+Exploration explore(const SaveSequence& sequence, const Recorded& recorded, bool firstFailureEnds,
+                    std::size_t firstPoint) {
+  Bounds bounds;
+  bounds.firstPoint = firstPoint;
+  return exploreStates(sequence, recorded, firstFailureEnds,
+                       [&](const Persistence& persistence, const auto& visit) {
+                         return forEachCrashState(persistence, bounds, visit);
+                       });
+}
+
+Exploration exploreWithout(const SaveSequence& sequence, const Recorded& whole,
+                           const Recorded& without, std::size_t sync) {
+  const std::vector<std::size_t> unsynced = Persistence(whole.trace).madeDurableBy(sync);
+  Exploration exploration = exploreStates(
+      sequence, without, true, [&](const Persistence& persistence, const auto& visit) {
+        return forEachLossOf(persistence, unsynced, sync, visit);
+      });
+  return exploration.failed > 0 ? exploration : explore(sequence, without, true, sync);
 }
 
 }  // namespace crash

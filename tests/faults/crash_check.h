@@ -45,4 +45,10 @@ struct Exploration {
 Exploration explore(const SaveSequence& sequence, const Recorded& recorded, bool firstFailureEnds,
                     std::size_t firstPoint = 0);
 
+// Looks for a crash state that fails in `without`, the run of `whole` with the sync call at
+// `sync` left out: first the states that lose what that sync made durable (forEachLossOf),
+// then all of them from the sync's point on; stops at the first failure.
+Exploration exploreWithout(const SaveSequence& sequence, const Recorded& whole,
+                           const Recorded& without, std::size_t sync);
+
 }  // namespace crash

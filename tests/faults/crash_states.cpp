@@ -176,6 +176,13 @@ std::vector<std::size_t> Persistence::pendingAt(std::size_t point) const {
   return pending;
 }
 
+std::vector<std::size_t> Persistence::madeDurableBy(std::size_t sync) const {
+  std::vector<std::size_t> calls;
+  for (std::size_t i = 0; i < sync && i < trace_->ops.size(); ++i)
+    if (durableFrom_[i] == sync + 1) calls.push_back(i);
+  return calls;
+}
+
 FileTree Persistence::stateOf(const CrashState& state) const {
   FileTree tree = trace_->start;
   std::size_t next = 0;  // the next pending call
@@ -222,6 +229,27 @@ bool forEachCrashState(const Persistence& persistence, const Bounds& bounds,
   const std::size_t first = std::min(bounds.firstPoint, points - 1);
   for (std::size_t step = 0; step < points; ++step)
     if (!PointStates(persistence, (first + step) % points, bounds, visit).run()) return false;
+  return true;
+}
+
+bool forEachLossOf(const Persistence& persistence, const std::vector<std::size_t>& unsynced,
+                   std::size_t firstPoint, const std::function<bool(const CrashState&)>& visit) {
+  for (std::size_t point = firstPoint; point <= persistence.trace().ops.size(); ++point) {
+    CrashState state;
+    state.point = point;
+    state.pending = persistence.pendingAt(point);
+    std::vector<std::size_t> losable;
+    for (std::size_t i = 0; i < state.pending.size(); ++i)
+      if (std::ranges::binary_search(unsynced, state.pending[i])) losable.push_back(i);
+    const auto give = [&](const std::vector<std::size_t>& lost) {
+      state.fates.assign(state.pending.size(), Fate{});
+      for (const std::size_t i : lost) state.fates[i].kind = Fate::Kind::lost;
+      return visit(state);
+    };
+    for (const std::size_t i : losable)
+      if (!give({i})) return false;
+    if (losable.size() > 1 && !give(losable)) return false;
+  }
   return true;
 }
 

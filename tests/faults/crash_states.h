@@ -47,6 +47,8 @@ class Persistence {
   const Trace& trace() const { return *trace_; }
   // The changes made before `point` that no sync before `point` made durable.
   std::vector<std::size_t> pendingAt(std::size_t point) const;
+  // The calls that the sync at `sync` is the first to make durable.
+  std::vector<std::size_t> madeDurableBy(std::size_t sync) const;
   FileTree stateOf(const CrashState& state) const;
   // "cut after call 12 (fsync the game directory); lost: ...; torn: ..."
   std::string describe(const CrashState& state) const;
@@ -66,5 +68,11 @@ struct Bounds {
 // when it gives false. Gives whether it went through all of them.
 bool forEachCrashState(const Persistence& persistence, const Bounds& bounds,
                        const std::function<bool(const CrashState&)>& visit);
+
+// The states a missing sync is likeliest to break, in the same way: at each cut point from
+// `firstPoint` on, each of the calls `unsynced` that is still pending there lost alone, then
+// all of them lost together, every other call kept.
+bool forEachLossOf(const Persistence& persistence, const std::vector<std::size_t>& unsynced,
+                   std::size_t firstPoint, const std::function<bool(const CrashState&)>& visit);
 
 }  // namespace crash

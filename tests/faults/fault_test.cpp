@@ -4,10 +4,9 @@
 // call family, once and from then on. After a kill every file of the game directory must hold
 // its old or its new content whole; a save of two files, or one written in place, must be
 // that after the next start has finished or undone it, all its files together. A failed
-// write must leave every file as it was. Last, the built programs' check, export and restore
-// take up each save killed at each call, in both forms of game directory.
+// write must leave every file as it was. Last, the programs' check, export and restore take up
+// each save killed at each call, in both forms of game directory.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,10 +26,13 @@
 #include "history.h"
 #include "kept_files.h"
 #include "ordedit.h"
+#include "ordedit_cli.h"
 #include "ordmon.h"
+#include "ordmon_cli.h"
 #include "player_file.h"
 #include "player_records.h"
 #include "session.h"
+#include "subcommand_run.h"
 
 extern char** environ;
 
@@ -452,12 +454,13 @@ INSTANTIATE_TEST_SUITE_P(, WritePathTest, ::testing::ValuesIn(writePaths),
                          [](const auto& test) { return std::string(test.param.label); });
 
 // The programs' own readers on what a kill left. Each save of the table below is killed at every
-// counted call as above, and then, instead of a start, the built programs run on the state the
-// kill left: check, export and restore each first finish or undo the interrupted save under the
-// lock, so that they read and replace whole files only. Each runs as the save's own user on a
-// state of its own, killed at the same call (a copy would not do: a journal knows its files by
-// their inodes). Both forms of game directory: "game/", and a file-name start ("game/ord" names
-// "game/ordnamelist.dat", "game/ord.ordwick-journal.X" ...).
+// counted call as above, and then, instead of a start, the programs' subcommands run on the
+// state the kill left (their code in this process, which spares thousands of program starts):
+// check, export and restore each first finish or undo the interrupted save under the lock, so that
+// they read and replace whole files only. Each runs as the save's own user on a state of its own,
+// killed at the same call (a copy would not do: a journal knows its files by their inodes). Both
+// forms of game directory: "game/", and a file-name start ("game/ord" names "game/ordnamelist.dat",
+// "game/ord.ordwick-journal.X" ...).
 
 enum class Form { directory, fileStart };
 
@@ -592,47 +595,15 @@ struct ProgramRun {
   std::string errors;
 };
 
-std::string contentOf(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Runs the program with `arguments` in the game's directory, as the save's own user.
-ProgramRun runProgram(const test_support::GameDirectory& dir, const WritePath& path,
-                      const std::vector<std::string>& arguments) {
-  std::string binary =
-      test_support::runnableCopy(path.nextStart == Program::ordedit ? ORDEDIT_PATH : ORDMON_PATH);
-  std::vector<std::string> words{binary};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const std::string outputPath = (dir.root() / "reader-output").string();
-  const std::string errorsPath = (dir.root() / "reader-errors").string();
-  const gid_t groups[] = {operators};
-  const pid_t child = fork();
-  if (child == 0) {
-    const int output = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (output < 0 || errors < 0 || dup2(output, STDOUT_FILENO) < 0 ||
-        dup2(errors, STDERR_FILENO) < 0)
-      _exit(126);
-    if (path.sharedGroup &&
-        (setgroups(1, groups) != 0 || setgid(operators) != 0 || setuid(otherOperator) != 0))
-      _exit(126);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  ProgramRun run;
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) {
-    ADD_FAILURE() << "cannot run " << binary;
-    return run;
-  }
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  run.output = contentOf(outputPath);
-  run.errors = contentOf(errorsPath);
-  return run;
+// Runs the program with `arguments` in the game's directory, as the save's own user: the built
+// program's code, without the cost of its start.
+ProgramRun runProgram(const WritePath& path, const std::vector<std::string>& arguments) {
+  const cli::ProgramCommandLine& commandLine =
+      path.nextStart == Program::ordedit ? ordedit::commandLine : ordmon::commandLine;
+  const auto outcome = path.sharedGroup ? test_support::runCommandLineAs(commandLine, arguments,
+                                                                         otherOperator, operators)
+                                        : test_support::runCommandLineOf(commandLine, arguments);
+  return {outcome.status, outcome.out, outcome.err};
 }
 
 // What a clean run of the save does to the program's files, and how export prints them.
@@ -650,13 +621,13 @@ ReadersBaseline readersBaselineOf(const KilledSave& save) {
   {
     test_support::GameDirectory dir(fileStartOf(save.form));
     prepareCleanGame(dir, save.path);
-    baseline.exportBefore = runProgram(dir, save.path, {"export"}).output;
+    baseline.exportBefore = runProgram(save.path, {"export"}).output;
   }
   test_support::GameDirectory dir(fileStartOf(save.form));
   prepareCleanGame(dir, save.path);
   baseline.killPoints = static_cast<int>(tracedCalls(save.path, dir).size());
   baseline.after = dataOf(dir, save.path.nextStart);
-  baseline.exportAfter = runProgram(dir, save.path, {"export"}).output;
+  baseline.exportAfter = runProgram(save.path, {"export"}).output;
   EXPECT_NE(baseline.before, baseline.after) << save.path.name << " changed nothing";
   EXPECT_NE(baseline.exportBefore, baseline.exportAfter);
   return baseline;
@@ -698,7 +669,7 @@ struct Reader {
 
 std::string checkFaults(const test_support::GameDirectory& dir, const KilledSave& save,
                         const ReadersBaseline& baseline, bool journal) {
-  const ProgramRun run = runProgram(dir, save.path, {"check"});
+  const ProgramRun run = runProgram(save.path, {"check"});
   std::string faults = exitFaults(run);
   faults += recoveryLineFaults(run, save.path, "check", journal) + journalsLeft(dir);
   return faults + oldOrNewFaults(dataOf(dir, save.path.nextStart), baseline, "the files");
@@ -706,7 +677,7 @@ std::string checkFaults(const test_support::GameDirectory& dir, const KilledSave
 
 std::string exportFaults(const test_support::GameDirectory& dir, const KilledSave& save,
                          const ReadersBaseline& baseline, bool journal) {
-  const ProgramRun run = runProgram(dir, save.path, {"export"});
+  const ProgramRun run = runProgram(save.path, {"export"});
   std::string faults = exitFaults(run);
   if (run.output != baseline.exportBefore && run.output != baseline.exportAfter)
     faults += "the export is neither the old nor the new game's: " + run.output + "; ";
@@ -718,7 +689,7 @@ std::string exportFaults(const test_support::GameDirectory& dir, const KilledSav
 std::string restoreFaults(const test_support::GameDirectory& dir, const KilledSave& save,
                           const ReadersBaseline& baseline, bool journal) {
   const Program program = save.path.nextStart;
-  const ProgramRun run = runProgram(dir, save.path, {"restore", keptGeneration});
+  const ProgramRun run = runProgram(save.path, {"restore", keptGeneration});
   std::string faults = exitFaults(run);
   faults += recoveryLineFaults(run, save.path, "restore", journal) + journalsLeft(dir);
   if (dataOf(dir, program) != dataOf(olderGame(), program))
@@ -732,7 +703,7 @@ std::string restoreFaults(const test_support::GameDirectory& dir, const KilledSa
                                "the files restore kept first");
     }
   if (kept != 1) faults += std::to_string(kept) + " generations kept by restore; ";
-  const ProgramRun later = runProgram(dir, save.path, {"check"});
+  const ProgramRun later = runProgram(save.path, {"check"});
   if (later.status != 0 || !later.errors.empty())
     faults += "a later check: exit " + std::to_string(later.status) + ", " + later.output +
               later.errors + "; ";

@@ -53,8 +53,7 @@ TEST_P(PowerLossTest, LeavingOutAnySyncMakesACrashStateFail) {
     const std::string sync = describe(whole.trace.ops[syncs[n - 1]]);
     const Recorded without = record(sequence, static_cast<int>(n));
     ASSERT_EQ(without.problem, "") << "without sync " << n << " (" << sync << ")";
-    // Its states are likeliest to fail from where it would have run.
-    const Exploration exploration = explore(sequence, without, true, syncs[n - 1]);
+    const Exploration exploration = exploreWithout(sequence, whole, without, syncs[n - 1]);
     if (exploration.failed == 0)
       unseen += "\n  sync " + std::to_string(n) + ": " + sync;
     else

@@ -2,15 +2,18 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -21,9 +24,12 @@
 #include "crash_states.h"
 #include "history.h"
 #include "level_file.h"
+#include "ordedit_cli.h"
+#include "ordmon_cli.h"
 #include "player_file.h"
 #include "player_records.h"
 #include "session.h"
+#include "subcommand_run.h"
 
 extern char** environ;
 
@@ -281,6 +287,25 @@ ChildRun runChild(const std::vector<std::string>& words, const std::vector<std::
   fs::remove(outputPath);
   fs::remove(errorsPath);
   return run;
+}
+
+ChildRun runSubcommandIn(Program program, const std::vector<std::string>& words,
+                         const fs::path& directory, bool asOtherOperator) {
+  const cli::ProgramCommandLine& commandLine =
+      program == Program::ordedit ? ordedit::commandLine : ordmon::commandLine;
+  const int before = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (before < 0) throw std::runtime_error("the working directory cannot be opened");
+  if (chdir(directory.c_str()) != 0) {
+    close(before);
+    throw std::runtime_error("no way into " + directory.string());
+  }
+  const auto outcome =
+      asOtherOperator ? test_support::runCommandLineAs(commandLine, words, otherOperator, operators)
+                      : test_support::runCommandLineOf(commandLine, words);
+  const bool back = fchdir(before) == 0;
+  close(before);
+  if (!back) throw std::runtime_error("no way back from " + directory.string());
+  return {outcome.status, outcome.out, outcome.err};
 }
 
 std::string programPath(Program program) {

@@ -16,8 +16,8 @@ namespace crash {
 enum class Program { ordedit, ordmon };
 
 // What runs next on the files a power cut left: a start's recovery (in-process, then the
-// program's check on what it left), or a subcommand of the built program (its check, which
-// recovers first).
+// program's check on what it left), or a subcommand of the program (its check, which recovers
+// first).
 enum class NextRun { start, subcommand };
 
 struct SaveSequence {
@@ -107,6 +107,12 @@ bool becomeOtherOperator();
 // environment are not passed on.
 ChildRun runChild(const std::vector<std::string>& words, const std::vector<std::string>& settings,
                   const std::filesystem::path& directory, bool asOtherOperator);
+
+// Runs the program's subcommand `words` (the program's name left out) in `directory` as
+// runChild does, with the built program's code but without its start-up: in this process, or
+// for another operator in a child process.
+ChildRun runSubcommandIn(Program program, const std::vector<std::string>& words,
+                         const std::filesystem::path& directory, bool asOtherOperator);
 
 // The built program, as every user may run it.
 std::string programPath(Program program);

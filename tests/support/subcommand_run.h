@@ -3,10 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_line.h"
 
@@ -33,5 +35,15 @@ inline SubcommandOutcome runSubcommandOf(const cli::ProgramCommandLine& program,
   }
   throw std::invalid_argument("no subcommand " + std::string(name));
 }
+
+// The program's command line `words` (its name left out) run in this process, from the current
+// directory, as its binary runs a subcommand: parsed, then run, with what it printed.
+SubcommandOutcome runCommandLineOf(const cli::ProgramCommandLine& program,
+                                   const std::vector<std::string>& words);
+
+// The same in a child process that first becomes the user `uid` of the one group `gid`: a run
+// by another operator, without the cost of starting the built program.
+SubcommandOutcome runCommandLineAs(const cli::ProgramCommandLine& program,
+                                   const std::vector<std::string>& words, uid_t uid, gid_t gid);
 
 }  // namespace test_support
