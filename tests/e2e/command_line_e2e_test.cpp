@@ -157,11 +157,19 @@ std::vector<ArgumentCase> casesOfTheTable(const std::string& path,
   return cases;
 }
 
-TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
+// Each case run on a clean game, which none of them writes to (nor to a file named "-").
+void expectArgumentCases(const std::vector<ArgumentCase>& cases) {
   const CleanGame game;
+  for (const ArgumentCase& c : cases) expectRun(c, game.root());
+  EXPECT_FALSE(fs::exists(game.root() / "-"));
+  EXPECT_FALSE(game.exists("backups"));
+  EXPECT_FALSE(game.exists("namelist.fbl"));
+}
+
+TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
   const std::string& e = ordeditPath;
   const std::string& m = ordmonPath;
-  const ArgumentCase cases[] = {
+  expectArgumentCases({
       // The programs
       {e, {"--help", "extra"}, 2, "", "extra"},
       {m, {"--version", "extra"}, 2, "", "extra"},
@@ -271,14 +279,17 @@ TEST(CommandLineE2ETest, ArgumentCasesOfEverySubcommand) {
        2,
        "",
        "--keep-days takes a whole number from 0 to 3660, not \"-1\""},
-  };
-  for (const ArgumentCase& c : cases) expectRun(c, game.root());
-  for (const ArgumentCase& c : casesOfTheTable(e, ordedit::commandLine)) expectRun(c, game.root());
-  for (const ArgumentCase& c : casesOfTheTable(m, ordmon::commandLine)) expectRun(c, game.root());
-  // Nothing was written but the output of the runs: none to a file named "-".
-  EXPECT_FALSE(fs::exists(game.root() / "-"));
-  EXPECT_FALSE(game.exists("backups"));
-  EXPECT_FALSE(game.exists("namelist.fbl"));
+  });
+}
+
+// Every option of each program's subcommand table where it belongs, and where it does not:
+// one test for each program.
+TEST(CommandLineE2ETest, EveryOptionOfOrdeditsSubcommands) {
+  expectArgumentCases(casesOfTheTable(ordeditPath, ordedit::commandLine));
+}
+
+TEST(CommandLineE2ETest, EveryOptionOfOrdmonsSubcommands) {
+  expectArgumentCases(casesOfTheTable(ordmonPath, ordmon::commandLine));
 }
 
 TEST(CommandLineE2ETest, WithoutInfoDatOrWithFindingsTheStatusSaysSo) {
