@@ -264,8 +264,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
   const console::ProgramInfo& info = program.info;
   ParsedCommandLine parsed;
   CommandLineChoice& choice = parsed.choice;
-  choice.keep = storage::defaultKeptGenerations;
-  choice.keepDays = storage::defaultKeptDays;
   SharedValues shared;
   bool version = false;
 

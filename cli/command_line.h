@@ -42,7 +42,7 @@ enum class SubcommandOption {
 // What the command line chose. The game directory ends with a separator when it was given.
 struct CommandLineChoice {
   std::optional<std::string> gameDirectory;
-  int keep = 0;  // backup generations; the default until --keep is given
+  int keep = storage::defaultKeptGenerations;  // backup generations
   int keepDays = storage::defaultKeptDays;
   bool json = false;
   bool dryRun = false;

@@ -41,7 +41,6 @@ struct MonsterGame {
 
   test_support::SubcommandOutcome run(std::string_view name, cli::CommandLineChoice choice) const {
     choice.gameDirectory = dir.prefix();
-    choice.keep = 10;
     return test_support::runSubcommandOf(ordmon::commandLine, name, choice);
   }
   test_support::SubcommandOutcome diff(const std::string& when = {},

@@ -38,7 +38,6 @@ class MonsterHistoryTest : public ::testing::Test {
       const std::function<void(cli::CommandLineChoice&)>& more = nullptr) const {
     cli::CommandLineChoice choice;
     choice.gameDirectory = game.prefix();
-    choice.keep = 10;
     choice.arguments = std::move(arguments);
     if (more) more(choice);
     return test_support::runSubcommandOf(ordmon::commandLine, subcommand, choice);

@@ -60,7 +60,6 @@ class MonsterImportTest : public ::testing::Test {
     choice.json = json;
     choice.dryRun = dryRun;
     choice.spreadsheet = spreadsheet;
-    choice.keep = 10;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = ordmon::runImport(

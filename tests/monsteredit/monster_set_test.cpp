@@ -115,7 +115,6 @@ class MonsterSetTest : public ::testing::Test {
     cli::CommandLineChoice choice;
     choice.arguments = arguments;
     choice.dryRun = dryRun;
-    choice.keep = 10;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const storage::GameDirectory game(dir.prefix());

@@ -57,7 +57,6 @@ struct PlayerGame {
 
   test_support::SubcommandOutcome run(std::string_view name, cli::CommandLineChoice choice) const {
     choice.gameDirectory = dir.prefix();
-    choice.keep = 10;
     return test_support::runSubcommandOf(ordedit::commandLine, name, choice);
   }
   void set(const std::vector<std::string>& arguments) const {

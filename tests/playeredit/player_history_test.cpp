@@ -83,7 +83,6 @@ class PlayerHistoryTest : public ::testing::Test {
       const std::function<void(cli::CommandLineChoice&)>& more = nullptr) const {
     cli::CommandLineChoice choice;
     choice.gameDirectory = dir.prefix();
-    choice.keep = 10;
     choice.arguments = std::move(arguments);
     if (more) more(choice);
     return test_support::runSubcommandOf(ordedit::commandLine, subcommand, choice);

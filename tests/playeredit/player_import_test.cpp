@@ -84,7 +84,6 @@ class PlayerImportTest : public ::testing::Test {
     choice.json = json;
     choice.dryRun = dryRun;
     choice.spreadsheet = spreadsheet;
-    choice.keep = 10;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const storage::GameDirectory game(dir.prefix());

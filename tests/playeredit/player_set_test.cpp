@@ -50,7 +50,6 @@ class PlayerSetTest : public ::testing::Test {
     cli::CommandLineChoice choice;
     choice.arguments = arguments;
     choice.dryRun = dryRun;
-    choice.keep = 10;
     testing::internal::CaptureStdout();
     const storage::GameDirectory game(dir.prefix());
     const int status = ordedit::runSet({choice, game, ordedit::playerFiles, "set"});
