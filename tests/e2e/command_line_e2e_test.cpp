@@ -23,18 +23,7 @@ namespace fs = std::filesystem;
 const std::string ordeditPath = ORDEDIT_PATH;
 const std::string ordmonPath = ORDMON_PATH;
 
-// A clean game: info.dat names game/ relative to the working directory.
-struct CleanGame : test_support::GameDirectory {
-  CleanGame() {
-    std::ofstream(root() / "info.dat", std::ios::binary | std::ios::trunc) << "game/\r\n";
-    write("namelist.dat", "Sysop One ~Gandalf\r\n");
-    test_support::PlayerFields gandalf;
-    gandalf.alias = "Gandalf";
-    write("players.dat", test_support::playerRecordBytes(gandalf));
-    for (int level = 1; level <= 12; ++level)
-      write("monsters." + std::to_string(level), " 1 \r\nGoblin\r\n");
-  }
-};
+using test_support::CleanGame;
 
 struct ArgumentCase {
   const std::string& program;

@@ -35,18 +35,7 @@ const Program programs[] = {
     {ORDMON_PATH, "ordmon", ordmon::commandLine},
 };
 
-// A clean game: info.dat names game/, one player, one monster a level.
-struct CleanGame : test_support::GameDirectory {
-  CleanGame() {
-    std::ofstream(root() / "info.dat", std::ios::binary | std::ios::trunc) << "game/\r\n";
-    write("namelist.dat", "Sysop One ~Gandalf\r\n");
-    test_support::PlayerFields gandalf;
-    gandalf.alias = "Gandalf";
-    write("players.dat", test_support::playerRecordBytes(gandalf));
-    for (int level = 1; level <= 12; ++level)
-      write("monsters." + std::to_string(level), " 1 \r\nGoblin\r\n");
-  }
-};
+using test_support::CleanGame;
 
 // What the completion offers for the command line `words`, the last being the word under the
 // cursor, run in `directory`.

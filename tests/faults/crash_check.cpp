@@ -1,8 +1,5 @@
 #include "crash_check.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -15,6 +12,7 @@
 #include "history.h"
 #include "save_changes.h"
 #include "save_journal.h"
+#include "subcommand_run.h"
 
 namespace crash {
 
@@ -219,27 +217,11 @@ std::string startRecoveryWords(const SaveSequence& sequence, const ScratchDirect
 // child process; gives what went wrong.
 std::string startRecoveryFaults(const SaveSequence& sequence, const ScratchDirectory& scratch) {
   if (!sequence.sharedGroup) return startRecoveryWords(sequence, scratch);
-  int pipeEnds[2];
-  if (pipe(pipeEnds) != 0) return "no pipe; ";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipeEnds[0]);
-    if (!becomeOtherOperator()) _exit(126);
-    const std::string said = startRecoveryWords(sequence, scratch);
-    if (!said.empty() && write(pipeEnds[1], said.data(), said.size()) < 0) _exit(4);
-    _exit(said.empty() ? 0 : 3);
-  }
-  close(pipeEnds[1]);
-  std::string said;
-  char block[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], block, sizeof block)) > 0;)
-    said.append(block, static_cast<std::size_t>(got));
-  close(pipeEnds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-  return said.empty() ? "the start's recovery ended with status " + std::to_string(status) + "; "
-                      : said;
+  const test_support::SubcommandOutcome child =
+      test_support::runInChild(becomeOtherOperator, [&]() -> test_support::SubcommandOutcome {
+        return {0, startRecoveryWords(sequence, scratch), ""};
+      });
+  return child.status == 0 ? child.out : "the start's recovery did not run as the other operator; ";
 }
 
 // The program's check: clean, and saying at most the one line of a save it finished first.

@@ -32,15 +32,7 @@ using namespace std::chrono_literals;
 const std::string ordedit = ORDEDIT_PATH;
 const std::string ordmon = ORDMON_PATH;
 
-struct Game : test_support::GameDirectory {
-  Game() {
-    write("namelist.dat", "Sysop One ~Gandalf\r\n");
-    test_support::PlayerFields gandalf;
-    gandalf.alias = "Gandalf";
-    write("players.dat", test_support::playerRecordBytes(gandalf));
-    for (int level = 1; level <= 12; ++level)
-      write("monsters." + std::to_string(level), " 1 \r\nGoblin\r\n");
-  }
+struct Game : test_support::CleanGame {
   void mustRun(const std::string& program, const std::vector<std::string>& arguments) const {
     const auto run = e2e::runPiped(program, arguments, root());
     EXPECT_EQ(run.status.code, 0) << fs::path(program).filename() << " " << arguments.front()

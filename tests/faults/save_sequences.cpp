@@ -1,7 +1,6 @@
 #include "save_sequences.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -239,8 +238,7 @@ ScratchDirectory::~ScratchDirectory() {
 }
 
 bool becomeOtherOperator() {
-  const gid_t groups[] = {operators};
-  return setgroups(1, groups) == 0 && setgid(operators) == 0 && setuid(otherOperator) == 0;
+  return test_support::becomeUser(otherOperator, operators);
 }
 
 ChildRun runChild(const std::vector<std::string>& words, const std::vector<std::string>& settings,

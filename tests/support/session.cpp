@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "console.h"
+#include "player_records.h"
 #include "scripted_terminal.h"
 
 namespace fs = std::filesystem;
@@ -26,6 +27,16 @@ GameDirectory::GameDirectory(std::string fileStart)
   fs::create_directory(game());
   std::ofstream(root_ / "info.dat", std::ios::binary) << prefix() << "\r\n";
   fs::current_path(root_);
+}
+
+CleanGame::CleanGame() {
+  std::ofstream(root() / "info.dat", std::ios::binary | std::ios::trunc) << "game/\r\n";
+  write("namelist.dat", "Sysop One ~Gandalf\r\n");
+  PlayerFields gandalf;
+  gandalf.alias = "Gandalf";
+  write("players.dat", playerRecordBytes(gandalf));
+  for (int level = 1; level <= 12; ++level)
+    write("monsters." + std::to_string(level), " 1 \r\nGoblin\r\n");
 }
 
 GameDirectory::~GameDirectory() {

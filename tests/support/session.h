@@ -39,6 +39,12 @@ class GameDirectory {
   std::filesystem::path previous_;
 };
 
+// A clean game of both programs: Gandalf on the name list and in players.dat, one monster a
+// level; info.dat names game/ relative to the working directory, the directory's root.
+struct CleanGame : GameDirectory {
+  CleanGame();
+};
+
 struct SessionResult {
   int status = -1;
   bool scriptExhausted = false;  // the program waited for a key after the last one

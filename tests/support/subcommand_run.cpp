@@ -70,16 +70,20 @@ SubcommandOutcome runCommandLineOf(const cli::ProgramCommandLine& program,
   return outcome;
 }
 
-SubcommandOutcome runCommandLineAs(const cli::ProgramCommandLine& program,
-                                   const std::vector<std::string>& words, uid_t uid, gid_t gid) {
+bool becomeUser(uid_t uid, gid_t gid) {
+  const gid_t groups[] = {gid};
+  return setgroups(1, groups) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
+}
+
+SubcommandOutcome runInChild(const std::function<bool()>& enter,
+                             const std::function<SubcommandOutcome()>& work) {
   int ends[2];
   if (pipe(ends) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     close(ends[0]);
-    const gid_t groups[] = {gid};
-    if (setgroups(1, groups) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(126);
-    const SubcommandOutcome outcome = runCommandLineOf(program, words);
+    if (!enter()) _exit(126);
+    const SubcommandOutcome outcome = work();
     const OutcomeHeader header{outcome.status, outcome.out.size(), outcome.err.size()};
     const bool sent = sendAll(ends[1], &header, sizeof header) &&
                       sendAll(ends[1], outcome.out.data(), outcome.out.size()) &&
@@ -94,6 +98,12 @@ SubcommandOutcome runCommandLineAs(const cli::ProgramCommandLine& program,
       WEXITSTATUS(status) != 0)
     return {};
   return outcomeFrom(sent);
+}
+
+SubcommandOutcome runCommandLineAs(const cli::ProgramCommandLine& program,
+                                   const std::vector<std::string>& words, uid_t uid, gid_t gid) {
+  return runInChild([&] { return becomeUser(uid, gid); },
+                    [&] { return runCommandLineOf(program, words); });
 }
 
 }  // namespace test_support

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,8 +42,16 @@ inline SubcommandOutcome runSubcommandOf(const cli::ProgramCommandLine& program,
 SubcommandOutcome runCommandLineOf(const cli::ProgramCommandLine& program,
                                    const std::vector<std::string>& words);
 
-// The same in a child process that first becomes the user `uid` of the one group `gid`: a run
-// by another operator, without the cost of starting the built program.
+// Makes this process the user `uid` of the one group `gid`; false when it cannot.
+bool becomeUser(uid_t uid, gid_t gid);
+
+// Runs `work` in a child process once `enter` has made it what it must be (another user, say),
+// and gives what the work gave; status -1 when the child could not enter or send it back.
+SubcommandOutcome runInChild(const std::function<bool()>& enter,
+                             const std::function<SubcommandOutcome()>& work);
+
+// runCommandLineOf in a child process that first becomes the user `uid` of the one group `gid`:
+// a run by another operator, without the cost of starting the built program.
 SubcommandOutcome runCommandLineAs(const cli::ProgramCommandLine& program,
                                    const std::vector<std::string>& words, uid_t uid, gid_t gid);
 
